@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "extended.h"
 #include "run.h"
 
 namespace ordplan {
@@ -14,31 +15,27 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// The double nearest to `value`; values within 64 bits convert in one instruction.
-double NearestDouble(Int128 value) {
-  const std::int64_t narrow = static_cast<std::int64_t>(value);
-  return narrow == value ? static_cast<double>(narrow) : static_cast<double>(value);
-}
-
-// The exact square; tardiness below 2^31.5 squares within 64 bits.
-Int128 Square(std::int64_t value) {
-  if (value >= 0 && value <= 3037000499) return value * value;
-  return Int128{value} * value;
+// The exact square of a tardiness, which is never negative; below 2^32 it squares within 64
+// bits.
+UInt128 Square(std::int64_t tardiness) {
+  const std::uint64_t value = static_cast<std::uint64_t>(tardiness);
+  if (value <= 0xFFFFFFFFu) return UInt128(value * value);
+  return Multiply(value, value);
 }
 
 }  // namespace
 
 double MeanTardiness(double sum, std::int32_t count) {
   if (count == 0) RaiseInvalidOperation();  // 0 / 0: with no rows the sum is 0
-  return static_cast<double>(static_cast<long double>(sum) / static_cast<long double>(count));
+  return RoundedQuotient(sum, count);
 }
 
 double RmsTardiness(double sumOfSquares, std::int32_t count) {
   if (count == 0) RaiseInvalidOperation();
-  const long double quotient =
-      static_cast<long double>(sumOfSquares) / static_cast<long double>(count);
-  if (quotient < 0) RaiseInvalidOperation();  // the square root of a negative value
-  return static_cast<double>(std::sqrt(quotient));
+  if (sumOfSquares != 0 && (sumOfSquares < 0) != (count < 0)) {
+    RaiseInvalidOperation();  // the square root of a negative quotient
+  }
+  return RoundedRootOfQuotient(sumOfSquares, count);
 }
 
 BlockText::BlockText() : rowCache_(std::make_unique<CachedRow[]>(RowCacheSize)) {}

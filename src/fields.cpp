@@ -7,14 +7,11 @@
 #include <cstring>
 #include <limits>
 
+#include "extended.h"
+
 namespace ordplan {
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the fixed-point steps need long double with a 64-bit significand");
-
 namespace {
-
-using UInt128 = unsigned __int128;
 
 int ClampWidth(int width) { return std::clamp(width, 0, MaxFieldWidth); }
 
@@ -41,12 +38,24 @@ constexpr auto UnitPairs = [] {
   return pairs;
 }();
 
-// The two characters of pair `index` of `pairs` as a 16-bit value, the first in the low byte.
+static_assert(std::endian::native == std::endian::little ||
+              std::endian::native == std::endian::big);
+
+// The two characters of pair `index` of `pairs` as a 16-bit value in the machine's byte order.
 std::uint64_t Pair(const char* pairs, unsigned index) {
-  static_assert(std::endian::native == std::endian::little);
   std::uint16_t pair;
   std::memcpy(&pair, pairs + 2 * index, 2);
   return pair;
+}
+
+// `group`, `size` bytes read from memory in the machine's byte order, moved to where those
+// bytes lie in a 64-bit word stored to memory: `offset` bytes from the word's first byte.
+constexpr std::uint64_t Placed(std::uint64_t group, int size, int offset) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return group << (8 * offset);
+  } else {
+    return group << (8 * (8 - size - offset));
+  }
 }
 
 // Writes the decimal digits of `magnitude` so that they end just before `end`; returns the
@@ -69,15 +78,15 @@ char* WriteDigitsBackwards(std::uint64_t magnitude, char* end) {
 
 char* WriteDigitsBackwards(UInt128 magnitude, char* end) {
   constexpr std::uint64_t Chunk = 10'000'000'000'000'000'000u;  // 10^19
-  while (magnitude > std::numeric_limits<std::uint64_t>::max()) {
-    std::uint64_t low = static_cast<std::uint64_t>(magnitude % Chunk);
-    magnitude /= Chunk;
+  while (magnitude.High != 0) {
+    std::uint64_t low;
+    magnitude = Divide(magnitude, Chunk, low);
     for (int i = 0; i < 19; ++i) {
       *--end = static_cast<char>('0' + low % 10);
       low /= 10;
     }
   }
-  return WriteDigitsBackwards(static_cast<std::uint64_t>(magnitude), end);
+  return WriteDigitsBackwards(magnitude.Low, end);
 }
 
 // Right-aligns the `length` characters at `text` in a field of `width` written to `out`.
@@ -121,47 +130,6 @@ std::size_t FormatSigned(bool negative, Magnitude magnitude, int width, char* ou
   char* begin = WriteDigitsBackwards(magnitude, scratch.End);
   if (negative) *--begin = '-';
   return scratch.CopyOut(begin, width, out);
-}
-
-// 10^j as a long double; exact for j up to 27.
-long double PowerOfTen(int j) {
-  static const auto table = [] {
-    std::array<long double, 28> powers{};
-    long double power = 1;
-    for (long double& entry : powers) {
-      entry = power;
-      power *= 10;
-    }
-    return powers;
-  }();
-  long double power = 1;
-  while (j > 27) {
-    power *= table[27];
-    j -= 27;
-  }
-  return power * table[j];
-}
-
-// The 19 digits of D for the magnitude `a` (steps of the scaling and the first rounding) and
-// the scale k: D is `a` to a multiple of 10^(k-17).
-void SeventeenDecimals(long double a, char digits[19], int& k) {
-  long double v = a;
-  k = 0;
-  if (a >= 10) {
-    for (;;) {
-      const int e = std::ilogb(v);
-      const int j = static_cast<int>((static_cast<long long>(e) * 19728) >> 16);
-      if (j == 0) break;
-      v = v / PowerOfTen(j);
-      k += j;
-    }
-  }
-  const long double scaled = v * 1e17L;  // rounded to a 64-bit significand
-  std::uint64_t d = static_cast<std::uint64_t>(std::rintl(scaled));  // ties to even
-  for (int i = 18; i >= 0; --i) {
-    digits[i] = static_cast<char>('0' + d % 10);
-    d /= 10;
-  }
 }
 
 // The first `p` digits of S, rounded at digit p + 1 (half up), into `out`; for p >= 19 all of
@@ -243,8 +211,9 @@ bool EightCharacterField(double x, char* out) {
   const std::uint64_t low = Pair(units >= 100 ? DigitPairs : UnitPairs.data(), units % 100);
   const std::uint64_t tenths = static_cast<std::uint64_t>('0' + decimals / 100);
   const std::uint64_t rest = Pair(DigitPairs, decimals % 100);
-  const std::uint64_t word =
-      high | low << 16 | std::uint64_t{'.'} << 32 | tenths << 40 | rest << 48;
+  const std::uint64_t word = Placed(high, 2, 0) | Placed(low, 2, 2) |
+                             Placed(std::uint64_t{'.'}, 1, 4) | Placed(tenths, 1, 5) |
+                             Placed(rest, 2, 6);
   std::memcpy(out, &word, 8);
   return true;
 }
@@ -273,14 +242,9 @@ std::size_t FormatInteger(std::int64_t value, int width, char* out) {
   return FormatSigned(value < 0, magnitude, width, out);
 }
 
-std::size_t FormatInteger(Int128 value, int width, char* out) {
-  if (value >= std::numeric_limits<std::int64_t>::min() &&
-      value <= std::numeric_limits<std::int64_t>::max()) {
-    return FormatInteger(static_cast<std::int64_t>(value), width, out);
-  }
-  const UInt128 magnitude =
-      value < 0 ? ~static_cast<UInt128>(value) + 1 : static_cast<UInt128>(value);
-  return FormatSigned(value < 0, magnitude, width, out);
+std::size_t FormatInteger(const UInt128& value, int width, char* out) {
+  if (value.High == 0) return FormatSigned(false, value.Low, width, out);
+  return FormatSigned(false, value, width, out);
 }
 
 std::size_t FormatFixedStepByStep(double value, int width, int decimals, char* out) {
@@ -289,9 +253,9 @@ std::size_t FormatFixedStepByStep(double value, int width, int decimals, char* o
   const int d = std::clamp(decimals, 0, MaxFixedDecimals);
   const bool negative = std::signbit(value);
 
-  char s[19];
-  int k;
-  SeventeenDecimals(std::fabs(static_cast<long double>(value)), s, k);
+  const ScaledDigits scaled = SeventeenDecimals(std::fabs(value));
+  const char* s = scaled.Digits;
+  const int k = scaled.Scale;
   if (k > 35) return ExponentForm(negative, s, k, width, out);
 
   const int p = k + 2 + d;

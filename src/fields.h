@@ -8,8 +8,9 @@
 //   - Two roundings decide the digits. First |x|, scaled by 10^-k to v with 1 <= v < 16 (k = 0
 //     when |x| < 10; each scaling step divides by 10^j, rounded to a 64-bit significand), is
 //     rounded to 17 decimal places: D = v * 10^17 rounded to a 64-bit significand and then to
-//     an integer, ties to even. The 19 digits of D are |x| to a multiple of 10^(k-17). Then
-//     those digits are rounded to d decimals, a dropped part of one half or more rounding up.
+//     an integer, ties to even (SeventeenDecimals, extended.h, which also names the limits).
+//     The 19 digits of D are |x| to a multiple of 10^(k-17). Then those digits are rounded to
+//     d decimals, a dropped part of one half or more rounding up.
 //   - Magnitudes from about 10^36 (k > 35) are written in exponent form instead.
 // So an exact tie of the binary value rounds up, and so does a value that lies below a tie by
 // less than half a unit of the 17th decimal:
@@ -25,9 +26,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace ordplan {
+#include "uint128.h"
 
-using Int128 = __int128;
+namespace ordplan {
 
 // Field widths from 0 to MaxFieldWidth and decimals from 0 to MaxFixedDecimals are rendered;
 // larger ones are treated as these limits, negative ones as 0.
@@ -41,13 +42,13 @@ inline constexpr std::size_t MaxFieldText = 512;
 // Writes the integer field to `out` and returns its length: the decimal form ("-" for a
 // negative value, no leading zeros), preceded by spaces up to `width` characters.
 std::size_t FormatInteger(std::int64_t value, int width, char* out);
-std::size_t FormatInteger(Int128 value, int width, char* out);
+std::size_t FormatInteger(const UInt128& value, int width, char* out);
 
 // Writes the fixed-point field to `out` and returns its length (rules above).
 std::size_t FormatFixed(double value, int width, int decimals, char* out);
 
-// The same field computed step by step in 64-bit-significand arithmetic, without the fast
-// path. FormatFixed gives the same text for every value; tests compare the two.
+// The same field computed step by step in exact 64-bit-significand arithmetic, without the
+// fast paths. FormatFixed gives the same text for every value; tests compare the two.
 std::size_t FormatFixedStepByStep(double value, int width, int decimals, char* out);
 
 }  // namespace ordplan

@@ -1,5 +1,7 @@
 #include "job_list.h"
 
+#include "extended.h"
+
 namespace ordplan {
 
 InputTextFile::InputTextFile(FileSystem& files, const CodePage& codePage, PendingIoResult& pending)
@@ -149,8 +151,7 @@ double CriticalRatio(std::int32_t dueDate, std::int32_t processingTime) {
     if (dueDate == 0) RaiseInvalidOperation();
     RaiseZeroDivide();
   }
-  return static_cast<double>(static_cast<long double>(dueDate) /
-                             static_cast<long double>(processingTime));
+  return RoundedQuotient(dueDate, processingTime);
 }
 
 void ReadJobs(InputTextFile& file, PendingIoResult& pending, std::int32_t count, JobList& jobs) {

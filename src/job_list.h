@@ -14,6 +14,7 @@
 #include "failure.h"
 #include "fields.h"
 #include "platform.h"
+#include "uint128.h"
 
 namespace ordplan {
 
@@ -31,7 +32,7 @@ struct Job {
   // MaxJobs jobs of 32-bit times can overflow them.
   std::int64_t Completion;
   std::int64_t Tardiness;
-  Int128 SquaredTardiness;
+  UInt128 SquaredTardiness;
 };
 
 // A fixed list of MaxJobs jobs at positions 1 to MaxJobs. It carries no count: the number of
@@ -127,9 +128,9 @@ void ReadJobCount(InputTextFile& file, std::int32_t& count);
 // failure pending from reading the count.
 void ReadJobs(InputTextFile& file, PendingIoResult& pending, std::int32_t count, JobList& jobs);
 
-// DueDate / ProcessingTime: the quotient formed with a 64-bit significand, then rounded to a
-// double. A zero processing time is a division by zero, or an invalid operation when the due
-// date is zero too.
+// DueDate / ProcessingTime: the quotient rounded to a 64-bit significand, then to a double
+// (RoundedQuotient, extended.h). A zero processing time is a division by zero, or an invalid
+// operation when the due date is zero too.
 double CriticalRatio(std::int32_t dueDate, std::int32_t processingTime);
 
 }  // namespace ordplan

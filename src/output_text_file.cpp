@@ -95,7 +95,7 @@ void OutputTextFile::WriteInteger(std::int64_t value, std::int32_t width) {
   Append(field, FormatInteger(value, width, field));
 }
 
-void OutputTextFile::WriteInteger(Int128 value, std::int32_t width) {
+void OutputTextFile::WriteInteger(const UInt128& value, std::int32_t width) {
   char field[MaxFieldText];
   Append(field, FormatInteger(value, width, field));
 }

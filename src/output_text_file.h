@@ -58,7 +58,7 @@ class OutputTextFile {
 
   // An integer field: the decimal form right-aligned in `width`, never cut.
   void WriteInteger(std::int64_t value, std::int32_t width);
-  void WriteInteger(Int128 value, std::int32_t width);
+  void WriteInteger(const UInt128& value, std::int32_t width);
 
   // A fixed-point field of `width` with `decimals` decimals (fields.h).
   void WriteFixed(double value, std::int32_t width, std::int32_t decimals) {

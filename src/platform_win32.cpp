@@ -179,14 +179,6 @@ class WindowsProcess final : public Process {
   UINT ansiCodePage_;
 };
 
-// The quotients, the square root and the fixed-point steps are computed in the x87's 80-bit
-// format and need its full 64-bit significand. The C runtime's start-up code sets that, but a
-// thread or a library may have left 53 bits; the word is set here for the whole run.
-void SetExtendedPrecision() {
-  const unsigned short word = ExtendedPrecisionControlWord;
-  asm volatile("fldcw %0" : : "m"(word));
-}
-
 }  // namespace
 
 std::unique_ptr<CodePage> OpenWindowsCodePage(unsigned int codePage) {
@@ -194,7 +186,6 @@ std::unique_ptr<CodePage> OpenWindowsCodePage(unsigned int codePage) {
 }
 
 SystemServices OpenSystemServices() {
-  SetExtendedPrecision();
   const UINT ansiCodePage = ::GetACP();  // taken once, for the whole run
   return SystemServices{std::make_unique<WindowsFileSystem>(), OpenWindowsCodePage(ansiCodePage),
                         std::make_unique<WindowsProcess>(ansiCodePage)};

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "code_page.h"
+#include "extended.h"
 #include "memory_file_system.h"
 #include "run.h"
 
@@ -175,8 +176,8 @@ TEST(ReportSequence, SumsRoundEachTermAndEachAddition) {
   e.run.BestMeanTardiness = e.run.BestRmsTardiness = std::numeric_limits<double>::infinity();
   std::int32_t counter = 1;
   EXPECT_EQ(e.Report(u"P", counter, 2), "");
-  const double sumSquares = static_cast<double>(Int128{1000000000} * 1000000000) +
-                            static_cast<double>(Int128{1000000001} * 1000000001);
+  const double sumSquares = NearestDouble(Multiply(1000000000, 1000000000)) +
+                            NearestDouble(Multiply(1000000001, 1000000001));
   EXPECT_EQ(e.run.BestRmsTardiness, RmsTardiness(sumSquares, 2));
   EXPECT_EQ(e.run.BestMeanTardiness, 1000000000.5);
 }
@@ -204,12 +205,13 @@ TEST(ReportSequence, TakesOverOnlyTheJobsTheSearchLeftInPlace) {
     JobList& jobs = c.otherList ? copy : e.jobs;
     jobs[2] = MakeJob(u'B', 5, 3);
     jobs[2].CriticalRatio = 0.6;
-    jobs[3].Completion = jobs[3].Tardiness = jobs[3].SquaredTardiness = -1;
+    jobs[3].Completion = jobs[3].Tardiness = -1;
+    jobs[3].SquaredTardiness = UInt128(~std::uint64_t{0});
     e.run.UnmovedJobs = c.unmoved;
     ReportSequence(e.run, u"P", jobs, counter, 3);
     EXPECT_EQ(e.run.UnmovedJobs, 0);
     EXPECT_EQ(jobs[3].Completion, 12);
-    EXPECT_EQ(jobs[2].SquaredTardiness, 25);
+    EXPECT_EQ(jobs[2].SquaredTardiness, UInt128(25));
     const std::string text = e.Text();
     EXPECT_EQ(text.substr(text.size() - second.size()), second);
   }
@@ -255,14 +257,15 @@ std::string PlainReport(const std::vector<Job>& input) {
     report.WriteLineEnd();
     report.WriteText(ColumnHeader);
     report.WriteLineEnd();
-    Int128 completion = 0;
+    std::int64_t completion = 0;
     double sum = 0, sumOfSquares = 0;
     for (Job& job : jobs) {
       completion += job.ProcessingTime;
-      const Int128 tardiness = completion > job.DueDate ? completion - job.DueDate : 0;
-      const Int128 square = tardiness * tardiness;
+      const std::int64_t tardiness = completion > job.DueDate ? completion - job.DueDate : 0;
+      const UInt128 square =
+          Multiply(static_cast<std::uint64_t>(tardiness), static_cast<std::uint64_t>(tardiness));
       sum += static_cast<double>(tardiness);
-      sumOfSquares += static_cast<double>(square);
+      sumOfSquares += NearestDouble(square);
       report.WriteChar(job.Label, 3);
       report.WriteInteger(std::int64_t{job.ProcessingTime}, 10);
       report.WriteInteger(std::int64_t{job.DueDate}, 10);
@@ -274,9 +277,9 @@ std::string PlainReport(const std::vector<Job>& input) {
       report.WriteInteger(square, 10);
       report.WriteLineEnd();
     }
-    const long double n = static_cast<long double>(jobs.size());
-    const double mean = static_cast<double>(static_cast<long double>(sum) / n);
-    const double rms = static_cast<double>(std::sqrt(static_cast<long double>(sumOfSquares) / n));
+    const double n = static_cast<double>(jobs.size());
+    const double mean = RoundedQuotientExactly(sum, n);
+    const double rms = RoundedRootOfQuotientExactly(sumOfSquares, n);
     if (mean < bestMean) bestMean = mean, bestMeanSequence = number;
     if (rms < bestRms) bestRms = rms, bestRmsSequence = number;
     report.WriteText(u"celkove zpozdeni:");

@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "extended.h"
+
 namespace ordplan {
 namespace {
 
@@ -117,7 +119,7 @@ TEST(FixedField, FastPathAgreesWithStepByStep) {
     // quotients as the mean and the critical ratio form them
     const double numerator = static_cast<double>(static_cast<std::int32_t>(random()));
     const double denominator = static_cast<double>(static_cast<std::int32_t>(random() % 2000) + 1);
-    check(static_cast<double>(static_cast<long double>(numerator) / denominator));
+    check(RoundedQuotient(numerator, denominator));
     check(std::sqrt(std::fabs(numerator) / denominator));
     // arbitrary bit patterns below 2^41
     const double any =
@@ -125,8 +127,7 @@ TEST(FixedField, FastPathAgreesWithStepByStep) {
     check(any);
   }
   for (int n = 1; n <= 10; ++n) {
-    for (int sum = 0; sum < 20000; ++sum)
-      check(static_cast<double>(static_cast<long double>(sum) / n));
+    for (int sum = 0; sum < 20000; ++sum) check(RoundedQuotient(sum, n));
   }
 }
 
@@ -154,15 +155,19 @@ TEST(IntegerField, PadsAndNeverCuts) {
   for (const IntegerCase& c : IntegerCases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(IntegerField(static_cast<std::int64_t>(c.value), c.width), c.field);
-    EXPECT_EQ(IntegerField(static_cast<Int128>(c.value), c.width), c.field);
+    if (c.value >= 0) {
+      EXPECT_EQ(IntegerField(UInt128(static_cast<std::uint64_t>(c.value)), c.width), c.field);
+    }
   }
 }
 
 TEST(IntegerField, WideValues) {
-  const Int128 square = Int128{4294967296LL * 10} * (4294967296LL * 10);  // (10 * 2^32)^2
+  const UInt128 square = Multiply(42949672960u, 42949672960u);  // (10 * 2^32)^2
   EXPECT_EQ(IntegerField(square, 10), "1844674407370955161600");
-  const Int128 minimum = -(static_cast<Int128>(1) << 126) * 2;  // -2^127
-  EXPECT_EQ(IntegerField(minimum, 0), "-170141183460469231731687303715884105728");
+  EXPECT_EQ(IntegerField(UInt128(1, 0), 0), "18446744073709551616");  // 2^64
+  EXPECT_EQ(IntegerField(UInt128(~std::uint64_t{0}, ~std::uint64_t{0}), 0),
+            "340282366920938463463374607431768211455");  // 2^128 - 1
+  EXPECT_EQ(IntegerField(UInt128(~std::uint64_t{0}), 22), "  18446744073709551615");
 }
 
 }  // namespace

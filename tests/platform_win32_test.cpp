@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "code_page.h"
-#include "fields.h"
 
 namespace ordplan {
 namespace {
@@ -255,39 +254,6 @@ TEST(WindowsProcess, NameAndImage) {
   const auto code = reinterpret_cast<std::uintptr_t>(&OpenSystemServices);
   EXPECT_GT(code, base);
   EXPECT_LT(code, base + image->OptionalHeader.SizeOfImage);
-}
-
-unsigned short ControlWord() {
-  unsigned short word;
-  asm volatile("fnstcw %0" : "=m"(word));
-  return word;
-}
-void SetControlWord(unsigned short word) { asm volatile("fldcw %0" : : "m"(word)); }
-
-std::string Fixed(double value) {
-  char text[MaxFieldText];
-  return std::string(text, FormatFixedStepByStep(value, 10, 3, text));
-}
-
-// A thread or a library may leave the x87 at a 53-bit significand (control word 0x027F);
-// the services set the full 64 bits that the quotients and the fixed-point steps need.
-TEST(WindowsServices, SetTheX87ToA64BitSignificand) {
-  const unsigned short saved = ControlWord();
-  volatile long double one = 1, three = 3;
-  SetControlWord(0x027F);
-  const bool rounded53 = static_cast<double>(one / three) == one / three;
-  const std::string digits53 = Fixed(1.0005);
-  OpenSystemServices();
-  const unsigned short word = ControlWord();
-  const bool rounded64 = static_cast<double>(one / three) == one / three;
-  const std::string digits64 = Fixed(1.0005);
-  SetControlWord(saved);
-
-  EXPECT_EQ(word, ExtendedPrecisionControlWord);
-  EXPECT_TRUE(rounded53);  // the test's premise: 53 bits lose the quotient's last bits
-  EXPECT_EQ(digits53, "     1.001");
-  EXPECT_FALSE(rounded64);
-  EXPECT_EQ(digits64, "     1.000");  // 1.0005 is stored about 1.07e-17 below it
 }
 
 }  // namespace
