@@ -65,6 +65,23 @@ TEST(WholeRun, GoldenReports) {
   }
 }
 
+// An 8-job report (40,320 blocks, 26.7 MB) pinned by its digest: every processor and system
+// the program is built for must write exactly these bytes. The jobs bring a critical ratio and
+// roots that two roundings move, negative times and fields that widen.
+TEST(WholeRun, EightJobsReportIsTheSameEverywhere) {
+  ASSERT_EQ(whole_run::Sha256("abc"),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  RunDirectory dir;
+  fs::copy_file(Runs() / "eight_jobs.txt", dir / "ordplan.txt");
+  const Outcome outcome = dir.Run();
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.standardError, "");
+  const std::string report = dir.Report();
+  EXPECT_EQ(report.size(), 26681685u);
+  EXPECT_EQ(whole_run::Sha256(report),
+            "c1ba0b3e02438baf1786c1d21fdea330a2a4ef4e7e1374b9444acc332dcc9ab0");
+}
+
 struct FailureCase {
   const char* name;
   std::string input;

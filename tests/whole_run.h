@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 std::string ReadFile(const fs::path& path);
 void WriteFile(const fs::path& path, const std::string& content);
 
+// The SHA-256 digest of `bytes` in lower-case hexadecimal.
+std::string Sha256(const std::string& bytes);
+
 // tests/runs: inputs and their golden reports.
 fs::path Runs();
 
