@@ -32,7 +32,7 @@ TEST(OutputTextFile, FieldKinds) {
   w.report.WriteFixed(30000.0, 8, 3);
   w.report.WriteLineEnd();
   w.report.Close();
-  EXPECT_EQ(w.pending.Code, 0);
+  EXPECT_FALSE(w.pending.Error.Failed());
   EXPECT_EQ(w.Disk(), "Dokoncen\xED ?  ABC \xE8         0-730000.000\r\n");
 }
 
@@ -48,7 +48,7 @@ TEST(OutputTextFile, GrowsInWholeBlocksAndCloseWritesTheRest) {
   EXPECT_EQ(w.Disk().size(), OutputTextFile::BatchSize);
   w.report.Close();
   EXPECT_EQ(w.Disk().size(), written);
-  EXPECT_EQ(w.pending.Code, 0);
+  EXPECT_FALSE(w.pending.Error.Failed());
   EXPECT_EQ(w.files.WriteCalls, (std::vector<std::size_t>{OutputTextFile::BatchSize,
                                                           written - OutputTextFile::BatchSize}));
 }
@@ -72,7 +72,7 @@ TEST(OutputTextFile, AfterAFailedWriteAbandonAddsNothing) {
   Writer w;
   w.files.WriteFailsAfter = 1000;
   w.report.WriteBytes(std::string(OutputTextFile::BatchSize + 300, 'z'));
-  EXPECT_EQ(w.pending.Code, 28);
+  EXPECT_EQ(w.pending.Error, FileResult::System(28));
   w.report.Abandon();
   EXPECT_EQ(w.Disk().size(), 1000u);  // what the system stored of the failed write
 }
@@ -82,7 +82,7 @@ TEST(OutputTextFile, FailedWriteAtCloseLeavesTheFileOpen) {
   w.files.WriteFailsAfter = 0;
   w.report.WriteText(u"abc");
   w.report.Close();
-  EXPECT_EQ(w.pending.Code, 28);
+  EXPECT_EQ(w.pending.Error, FileResult::System(28));
   EXPECT_TRUE(w.report.IsOpen());
   EXPECT_EQ(w.Disk(), "");
 }
@@ -94,7 +94,7 @@ TEST(OutputTextFile, CreateFailureIsRecorded) {
   OutputTextFile report(files, Windows1250(), pending);
   report.Bind(u"ordplan.prn");
   report.Create();
-  EXPECT_EQ(pending.Code, ErrorAccessDenied);
+  EXPECT_EQ(pending.Error, ErrorAccessDenied);
   EXPECT_FALSE(report.IsOpen());
 }
 
