@@ -61,6 +61,8 @@ def main():
         seeds["runs_" + path.stem] = b"\x00" + data
         seeds["runs_" + path.stem + "_write_fails_after_200"] = b"\x01\xc8\x00\x00" + data
         seeds["runs_" + path.stem + "_write_fails_at_once"] = b"\x03\x00\x00\x00" + data
+        seeds["runs_" + path.stem + "_large_writes_fail_whole_after_300"] = b"\x41\x2c\x01\x00" + data
+        seeds["runs_" + path.stem + "_eio_after_1000"] = b"\x05\xe8\x03\x00" + data
         seeds["runs_" + path.stem + "_report_not_created"] = b"\x18" + data
         seeds["runs_" + path.stem + "_input_not_opened"] = b"\x28" + data
         seeds["runs_" + path.stem + "_no_input"] = b"\x38" + data

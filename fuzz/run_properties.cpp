@@ -169,20 +169,21 @@ FuzzCase DecodeFuzzInput(std::span<const std::uint8_t> data) {
     data = data.subspan(std::min<std::size_t>(3, data.size()));
     fuzzCase.WriteFailsAfter = after;
     constexpr int writeErrors[] = {28, 27, 5, 4};
-    fuzzCase.WriteError = writeErrors[(control >> 1) & 3];
+    fuzzCase.WriteError = FileResult::System(writeErrors[(control >> 1) & 3]);
+    fuzzCase.LargeWritesFailWhole = (control & 0x40) != 0;
   }
   switch ((control >> 3) & 7) {
     case 3:
-      fuzzCase.CreateError = 5;
+      fuzzCase.CreateError = ErrorAccessDenied;
       break;
     case 4:
-      fuzzCase.CreateError = 11;
+      fuzzCase.CreateError = FileResult::System(11);
       break;
     case 5:
-      fuzzCase.OpenError = 5;
+      fuzzCase.OpenError = ErrorAccessDenied;
       break;
     case 6:
-      fuzzCase.OpenError = 4;
+      fuzzCase.OpenError = ErrorTooManyOpenFiles;
       break;
     case 7:
       fuzzCase.InputExists = false;
@@ -214,6 +215,7 @@ RunOutcome RunInMemory(const FuzzCase& fuzzCase) {
   files.OpenError = fuzzCase.OpenError;
   files.WriteFailsAfter = fuzzCase.WriteFailsAfter;
   files.WriteError = fuzzCase.WriteError;
+  if (fuzzCase.LargeWritesFailWhole) files.WholeFailureAbove = OutputTextFile::TextBufferSize;
 
   RunOutcome outcome;
   auto run = std::make_unique<RunState>(files, Windows1250());
@@ -243,7 +245,7 @@ std::string CheckOutcome(const FuzzCase& fuzzCase, const RunOutcome& outcome,
   }
 
   // Failures of the file system come first and say what failed.
-  const auto expectFailure = [&](int code, const std::string& report) -> std::string {
+  const auto expectFailure = [&](IoError code, const std::string& report) -> std::string {
     if (outcome.Succeeded || outcome.Kind != "EInOutError" ||
         outcome.Message != IoErrorMessage(code)) {
       return "expected " + IoErrorMessage(code) + ", got " +
@@ -255,16 +257,17 @@ std::string CheckOutcome(const FuzzCase& fuzzCase, const RunOutcome& outcome,
     }
     return "";
   };
-  if (fuzzCase.CreateError != 0) {
+  if (fuzzCase.CreateError.Failed()) {
     // The earlier report is left exactly as it was.
     return expectFailure(fuzzCase.CreateError, std::string(EarlierReportSize, 'o'));
   }
   if (!fuzzCase.InputExists) return expectFailure(ErrorFileNotFound, "");
-  if (fuzzCase.OpenError != 0) return expectFailure(fuzzCase.OpenError, "");
+  if (fuzzCase.OpenError.Failed()) return expectFailure(fuzzCase.OpenError, "");
 
   if (outcome.WriteFailed) {
     // The report keeps what the system stored: the text of the run without the failure up to
-    // the point where the writes began to fail.
+    // the point where the writes began to fail. Where large writes fail whole, the writer's
+    // smaller pieces still fill the report up to that point, as 128-byte writes would.
     const std::size_t stored = *fuzzCase.WriteFailsAfter;
     if (reference == nullptr || reference->Report.size() < stored) {
       return "a write failed beyond the report of the same run without the failure";
@@ -298,7 +301,7 @@ std::string CheckOutcome(const FuzzCase& fuzzCase, const RunOutcome& outcome,
 std::optional<std::string> CheckFuzzInput(std::span<const std::uint8_t> data) {
   const FuzzCase fuzzCase = DecodeFuzzInput(data);
   const bool readsInput =
-      fuzzCase.CreateError == 0 && fuzzCase.OpenError == 0 && fuzzCase.InputExists;
+      !fuzzCase.CreateError.Failed() && !fuzzCase.OpenError.Failed() && fuzzCase.InputExists;
   if (readsInput) {
     const std::int32_t count = CountAsRead(fuzzCase.Input);
     if (count > MaxFuzzedJobs && count <= MaxJobs) return std::nullopt;

@@ -5,9 +5,14 @@
 // chooses the failures injected into the file system:
 //   bit 0     a write failure: the report's writes fail once as many bytes have been stored
 //             as the next three bytes give (little-endian); the input then follows them
-//   bits 1-2  the error number of that write failure: 28, 27, 5 or 4
-//   bits 3-5  0-2 none, 3 creating the report fails with 5, 4 creating it fails with 11,
-//             5 opening the input fails with 5, 6 opening it fails with 4, 7 no input file
+//   bits 1-2  the system error number of that write failure: 28, 27, 5 or 4 (on Linux EIO
+//             and EINTR, which must not show the messages of denied access and too many
+//             open files)
+//   bits 3-5  0-2 none, 3 creating the report is denied, 4 creating it fails with the system
+//             error 11, 5 opening the input is denied, 6 opening it finds too many open files,
+//             7 no input file
+//   bit 6     a write call of more than 128 bytes that does not fit fails whole, storing
+//             nothing, as on a nearly full ext4 disk
 #pragma once
 
 #include <cstddef>
@@ -16,16 +21,19 @@
 #include <span>
 #include <string>
 
+#include "platform.h"
+
 namespace ordplan {
 
 // What one fuzz input asks for.
 struct FuzzCase {
   std::string Input;  // the content of ordplan.txt
   bool InputExists = true;
-  int CreateError = 0;
-  int OpenError = 0;
+  FileResult CreateError;
+  FileResult OpenError;
   std::optional<std::size_t> WriteFailsAfter;
-  int WriteError = 28;
+  FileResult WriteError = FileResult::System(28);
+  bool LargeWritesFailWhole = false;
 };
 
 FuzzCase DecodeFuzzInput(std::span<const std::uint8_t> data);

@@ -5,8 +5,8 @@
 // 80-bit "extended" format), rounded to nearest with ties to even, whose results are then
 // rounded to a double, again to nearest with ties to even. This module computes each of them
 // exactly in integer arithmetic (`Extended`, a 64-bit significand and a binary exponent), so
-// that every processor gives the same bits: no long double, no x87 control word, no 128-bit
-// compiler type.
+// that every processor gives the same bits: no extended floating-point type of the compiler,
+// no x87 control word, no 128-bit compiler type.
 //
 // The rules, with worked examples:
 //

@@ -1,6 +1,11 @@
 #include "failure.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string_view>
 
 namespace ordplan {
 
@@ -17,23 +22,25 @@ std::uintptr_t CallerAddress(void* returnAddress) {
 
 }  // namespace
 
-std::string IoErrorMessage(int code) {
-  switch (code) {
-    case 2:
+std::string IoErrorMessage(IoError error) {
+  switch (error.GetKind()) {
+    case IoError::Kind::FileNotFound:
       return "File not found";
-    case 4:
+    case IoError::Kind::TooManyOpenFiles:
       return "Too many open files";
-    case 5:
+    case IoError::Kind::AccessDenied:
       return "File access denied";
-    case ErrorInvalidNumber:
+    case IoError::Kind::InvalidNumber:
       return "Invalid numeric input";
-    default:
-      return "I/O error " + std::to_string(code);
+    case IoError::Kind::None:
+    case IoError::Kind::SystemError:
+      break;
   }
+  return "I/O error " + std::to_string(error.SystemNumber());
 }
 
-[[gnu::noinline]] void RaiseIoError(int code) {
-  Raise("EInOutError", IoErrorMessage(code), CallerAddress(__builtin_return_address(0)));
+[[gnu::noinline]] void RaiseIoError(IoError error) {
+  Raise("EInOutError", IoErrorMessage(error), CallerAddress(__builtin_return_address(0)));
 }
 
 [[gnu::noinline]] void RaiseZeroDivide() {
@@ -60,6 +67,55 @@ std::string FailureText(const RunFailure& failure, const std::string& module,
   if (text.empty() || text.back() != '.') text += '.';
   text += "\r\n\r\n";
   return text;
+}
+
+namespace {
+
+constexpr const char* OutOfMemoryKind = "EOutOfMemory";
+constexpr const char* OutOfMemoryMessage = "Out of memory";
+
+char* reserve = nullptr;
+
+}  // namespace
+
+void WriteOutOfMemoryMessage() noexcept {
+  char text[512];
+  std::size_t length = 0;
+  const auto add = [&](std::string_view part) {
+    const std::size_t size = std::min(part.size(), sizeof text - length);
+    std::memcpy(text + length, part.data(), size);
+    length += size;
+  };
+  char name[256];
+  add("Exception ");
+  add(OutOfMemoryKind);
+  add(" in module ");
+  add(std::string_view(name, ExecutableFileName(name)));
+  add(" at 00000000.\r\n");
+  add(OutOfMemoryMessage);
+  add(".\r\n\r\n");
+  WriteStandardErrorDirectly(std::string_view(text, length));
+}
+
+namespace {
+
+void OnAllocationFailure() {
+  if (reserve == nullptr) {
+    WriteOutOfMemoryMessage();
+    std::_Exit(1);
+  }
+  std::free(reserve);
+  reserve = nullptr;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void InstallOutOfMemoryHandler() noexcept {
+  // malloc, as the reserve may not be had: operator new (nothrow included) would throw, and
+  // with memory this short even the exception may not be had.
+  if (reserve == nullptr) reserve = static_cast<char*>(std::malloc(OutOfMemoryReserve));
+  std::set_new_handler(OnAllocationFailure);
 }
 
 }  // namespace ordplan

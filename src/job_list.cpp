@@ -17,8 +17,8 @@ void InputTextFile::Bind(std::u16string name) {
 }
 
 void InputTextFile::OpenForReading() {
-  const int error = files_.OpenForReading(name_, file_);
-  if (error != 0) {
+  const FileResult error = files_.OpenForReading(name_, file_);
+  if (error.Failed()) {
     file_.reset();
     pending_.Record(error);
     return;
@@ -30,17 +30,17 @@ void InputTextFile::OpenForReading() {
 
 void InputTextFile::Close() {
   if (!file_) return;
-  const int error = file_->Close();
+  const FileResult error = file_->Close();
   file_.reset();
-  if (error != 0) pending_.Record(error);
+  if (error.Failed()) pending_.Record(error);
 }
 
 int InputTextFile::Refill() {
   if (atEnd_ || !file_) return EndOfFile;
   std::size_t got = 0;
-  const int error = file_->Read(buffer_.get(), ReadSize, got);
-  if (error != 0) pending_.Record(error);
-  if (error != 0 || got == 0) {
+  const FileResult error = file_->Read(buffer_.get(), ReadSize, got);
+  if (error.Failed()) pending_.Record(error);
+  if (error.Failed() || got == 0) {
     atEnd_ = true;
     return EndOfFile;
   }

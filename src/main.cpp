@@ -7,21 +7,29 @@
 #include "run.h"
 
 int main() {
-  ordplan::SystemServices system = ordplan::OpenSystemServices();
+  // Before anything is allocated or opened: a lack of memory from here on still ends with the
+  // message, and no file of the run can take the place of a closed standard stream.
+  ordplan::InstallOutOfMemoryHandler();
+  ordplan::SetUpProcess();
+  std::unique_ptr<ordplan::SystemServices> system;
   std::unique_ptr<ordplan::RunState> run;
-  auto fail = [&](const ordplan::RunFailure& failure) {
-    if (run) run->ReportFile.Abandon();
-    system.Host->WriteStandardError(
-        ordplan::FailureText(failure, system.Host->ExecutableName(), system.Host->ImageBase()));
-    return 1;
-  };
   try {
-    run = std::make_unique<ordplan::RunState>(*system.Files, *system.Text);
+    system = std::make_unique<ordplan::SystemServices>(ordplan::OpenSystemServices());
+    run = std::make_unique<ordplan::RunState>(*system->Files, *system->Text);
     ordplan::Run(*run);
     return 0;
   } catch (const ordplan::RunFailure& failure) {
-    return fail(failure);
+    run->ReportFile.Abandon();  // only a run raises a RunFailure
+    try {
+      const ordplan::Process& host = *system->Host;
+      host.WriteStandardError(
+          ordplan::FailureText(failure, host.ExecutableName(), host.ImageBase()));
+    } catch (const std::bad_alloc&) {
+      ordplan::WriteOutOfMemoryMessage();  // no memory left for the failure's own message
+    }
   } catch (const std::bad_alloc&) {
-    return fail(ordplan::RunFailure("EOutOfMemory", "Out of memory", system.Host->ImageBase()));
+    if (run) run->ReportFile.Abandon();
+    ordplan::WriteOutOfMemoryMessage();
   }
+  return 1;
 }

@@ -11,27 +11,28 @@ class MemoryFile final : public OsFile {
  public:
   MemoryFile(MemoryFileSystem& system, std::string& content) : system_(system), content_(content) {}
 
-  int Read(void* buffer, std::size_t size, std::size_t& got) override {
+  FileResult Read(void* buffer, std::size_t size, std::size_t& got) override {
     got = 0;
-    if (system_.ReadError != 0) return system_.ReadError;
+    if (system_.ReadError.Failed()) return system_.ReadError;
     got = std::min(size, content_.size() - position_);
     std::memcpy(buffer, content_.data() + position_, got);
     position_ += got;
-    return 0;
+    return FileSuccess;
   }
 
-  int Write(const void* data, std::size_t size) override {
+  FileResult Write(const void* data, std::size_t size, std::size_t& stored) override {
     system_.WriteCalls.push_back(size);
-    std::size_t stored = size;
+    stored = size;
     if (system_.WriteFailsAfter) {
-      stored = std::min(size, *system_.WriteFailsAfter);
+      const std::size_t room = *system_.WriteFailsAfter;
+      stored = size > room && size > system_.WholeFailureAbove ? 0 : std::min(size, room);
       *system_.WriteFailsAfter -= stored;
     }
     content_.append(static_cast<const char*>(data), stored);
-    return stored == size ? 0 : system_.WriteError;
+    return stored == size ? FileSuccess : system_.WriteError;
   }
 
-  int Close() override { return 0; }
+  FileResult Close() override { return FileSuccess; }
 
  private:
   MemoryFileSystem& system_;
@@ -41,20 +42,22 @@ class MemoryFile final : public OsFile {
 
 }  // namespace
 
-int MemoryFileSystem::CreateForWriting(std::u16string_view name, std::unique_ptr<OsFile>& file) {
-  if (CreateError != 0) return CreateError;
+FileResult MemoryFileSystem::CreateForWriting(std::u16string_view name,
+                                              std::unique_ptr<OsFile>& file) {
+  if (CreateError.Failed()) return CreateError;
   std::string& content = Files[std::u16string(name)];
   content.clear();
   file = std::make_unique<MemoryFile>(*this, content);
-  return 0;
+  return FileSuccess;
 }
 
-int MemoryFileSystem::OpenForReading(std::u16string_view name, std::unique_ptr<OsFile>& file) {
-  if (OpenError != 0) return OpenError;
+FileResult MemoryFileSystem::OpenForReading(std::u16string_view name,
+                                            std::unique_ptr<OsFile>& file) {
+  if (OpenError.Failed()) return OpenError;
   const auto found = Files.find(std::u16string(name));
   if (found == Files.end()) return ErrorFileNotFound;
   file = std::make_unique<MemoryFile>(*this, found->second);
-  return 0;
+  return FileSuccess;
 }
 
 }  // namespace ordplan

@@ -21,8 +21,8 @@ void OutputTextFile::Bind(std::u16string name) {
 }
 
 void OutputTextFile::Create() {
-  const int error = files_.CreateForWriting(name_, file_);
-  if (error != 0) {
+  const FileResult error = files_.CreateForWriting(name_, file_);
+  if (error.Failed()) {
     file_.reset();
     pending_.Record(error);
     return;
@@ -32,9 +32,34 @@ void OutputTextFile::Create() {
   writeFailed_ = false;
 }
 
+FileResult OutputTextFile::Store(const char* bytes, std::size_t size) {
+  // `piece` is the longest write to try next: all at first, after a failure half of what
+  // failed, in whole blocks. A piece ends on a block boundary (the batch starts on one), so
+  // the system sees whole blocks, as it would from the small buffer.
+  std::size_t done = 0;
+  std::size_t piece = size;
+  for (;;) {
+    const std::size_t blockStart = done - done % TextBufferSize;
+    std::size_t end = std::min(size, done + piece);
+    if (end != size) end -= end % TextBufferSize;
+    if (end <= done) end = std::min(size, blockStart + TextBufferSize);
+    std::size_t stored = 0;
+    const FileResult result = file_->Write(bytes + done, end - done, stored);
+    done += stored;
+    if (!result.Failed()) {
+      if (done == size) return result;
+      continue;
+    }
+    // The failed write reached no further than the block it stopped in: that block, or what
+    // the system did not take of it, is where the small buffer would have failed too.
+    if (end <= done - done % TextBufferSize + TextBufferSize) return result;
+    piece = std::max(TextBufferSize, (end - done) / 2 / TextBufferSize * TextBufferSize);
+  }
+}
+
 void OutputTextFile::HandOver(std::size_t size) {
-  const int error = file_ ? file_->Write(batch_.get(), size) : ErrorAccessDenied;
-  if (error != 0) {
+  const FileResult error = file_ ? Store(batch_.get(), size) : ErrorAccessDenied;
+  if (error.Failed()) {
     pending_.Record(error);
     writeFailed_ = true;
   }
@@ -115,23 +140,23 @@ std::string_view OutputTextFile::NewFixed(double value, std::int32_t width, std:
 void OutputTextFile::Close() {
   if (!file_) return;
   if (fill_ > 0) {
-    const int error = file_->Write(batch_.get(), fill_);
+    const FileResult error = Store(batch_.get(), fill_);
     fill_ = 0;
-    if (error != 0) {
+    if (error.Failed()) {
       pending_.Record(error);
       writeFailed_ = true;
       return;  // the file stays open
     }
   }
-  const int error = file_->Close();
+  const FileResult error = file_->Close();
   file_.reset();
-  if (error != 0) pending_.Record(error);
+  if (error.Failed()) pending_.Record(error);
 }
 
 void OutputTextFile::Abandon() {
   if (!file_ || writeFailed_) return;
   const std::size_t whole = fill_ - fill_ % TextBufferSize;
-  if (whole > 0) file_->Write(batch_.get(), whole);
+  if (whole > 0) Store(batch_.get(), whole);  // the run fails already: its failure is reported
   fill_ = 0;
 }
 

@@ -23,7 +23,10 @@ namespace ordplan {
 // TextBufferSize bytes, and Close writes the rest. The text is handed over in batches of
 // BatchSize bytes, a multiple of TextBufferSize, so that a large report costs few system
 // calls; after a failure, Abandon hands over the whole blocks still in the batch, which leaves
-// the file exactly as the small buffer would have.
+// the file exactly as the small buffer would have. A write the system refuses is handed over
+// again in smaller pieces, down to single blocks, until one of at most a block fails: a disk
+// that refuses a large write whole when it can still hold part of it (ext4, nearly full)
+// keeps as much as the small buffer's writes would have stored, byte for byte.
 //
 // No operation throws: a failure is recorded in the run's PendingIoResult, which the caller
 // checks after each statement.
@@ -162,6 +165,12 @@ class OutputTextFile {
   void AppendAcrossBatches(const char* bytes, std::size_t size);
   // Hands the first `size` bytes of the batch to the operating system and keeps the rest.
   void HandOver(std::size_t size);
+  // Writes `size` bytes that start on a block boundary of the file. When a write fails, the
+  // rest is handed over again in pieces of half the failed length, in whole blocks, until a
+  // write of no more than the block it fails in fails: what that block held and all after it
+  // are lost, what came before is stored, as the small buffer's writes would leave it.
+  // Returns that failure, or success when all were stored.
+  FileResult Store(const char* bytes, std::size_t size);
 
   struct EncodedChar {
     char16_t Character = 0;

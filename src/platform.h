@@ -13,27 +13,61 @@
 
 namespace ordplan {
 
-// Error numbers that have a meaning of their own in ordplan's messages. Every other failure
-// keeps the operating system's own number.
-inline constexpr int ErrorFileNotFound = 2;
-inline constexpr int ErrorTooManyOpenFiles = 4;
-inline constexpr int ErrorAccessDenied = 5;
+// The result of a file operation. A failure is either one of the three that ordplan's messages
+// name (a missing file, denied access, too many open files), told apart by its kind, or any
+// other failure of the system, which keeps the system's own error number whatever it is: on
+// Linux EIO is 5 and EINTR 4, the numbers those messages are shown with elsewhere, and a
+// system error with such a number is still shown as "I/O error 5".
+class FileResult {
+ public:
+  enum class Kind : std::uint8_t {
+    Success,
+    FileNotFound,
+    TooManyOpenFiles,
+    AccessDenied,
+    SystemError,
+  };
 
-// An open file. Its calls return 0 on success or an error number as above; they never throw.
+  constexpr FileResult() = default;
+  static constexpr FileResult Named(Kind kind) { return FileResult(kind, 0); }
+  static constexpr FileResult System(int number) { return FileResult(Kind::SystemError, number); }
+
+  constexpr bool Failed() const { return kind_ != Kind::Success; }
+  constexpr Kind GetKind() const { return kind_; }
+  // The system's own error number of a SystemError; 0 for every other kind.
+  constexpr int SystemNumber() const { return number_; }
+
+  friend constexpr bool operator==(const FileResult&, const FileResult&) = default;
+
+ private:
+  constexpr FileResult(Kind kind, int number) : kind_(kind), number_(number) {}
+  Kind kind_ = Kind::Success;
+  int number_ = 0;
+};
+
+inline constexpr FileResult FileSuccess{};
+inline constexpr FileResult ErrorFileNotFound = FileResult::Named(FileResult::Kind::FileNotFound);
+inline constexpr FileResult ErrorTooManyOpenFiles =
+    FileResult::Named(FileResult::Kind::TooManyOpenFiles);
+inline constexpr FileResult ErrorAccessDenied = FileResult::Named(FileResult::Kind::AccessDenied);
+
+// An open file. Its calls never throw.
 class OsFile {
  public:
   virtual ~OsFile() = default;
 
   // Reads at most `size` bytes into `buffer` and sets `got` to the number read: 0 means the
   // physical end of the file.
-  virtual int Read(void* buffer, std::size_t size, std::size_t& got) = 0;
+  virtual FileResult Read(void* buffer, std::size_t size, std::size_t& got) = 0;
 
   // Hands all `size` bytes to the operating system; a call that stores only part of them is
-  // continued with the rest. On failure the bytes not stored are lost.
-  virtual int Write(const void* data, std::size_t size) = 0;
+  // continued with the rest, and a call that stores nothing without naming an error is a
+  // failure. `stored` is set to the number of bytes the system took: all of them on success,
+  // those it took before the failure otherwise.
+  virtual FileResult Write(const void* data, std::size_t size, std::size_t& stored) = 0;
 
   // Closes the file. The object may be destroyed afterwards whatever the result.
-  virtual int Close() = 0;
+  virtual FileResult Close() = 0;
 };
 
 // Opens files by name, relative names against the current directory.
@@ -42,13 +76,15 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   // Creates the file for writing, or empties it if it exists. While it is open, other
-  // programs may read it but not write it. On failure `file` stays empty and an existing
-  // file is left as it was.
-  virtual int CreateForWriting(std::u16string_view name, std::unique_ptr<OsFile>& file) = 0;
+  // programs may read it but not write it. The file is first secured against other writers,
+  // then looked at, then emptied, so that a run never empties, or skips emptying, a file that
+  // another run still writes. On failure `file` stays empty and an existing file is left as
+  // it was.
+  virtual FileResult CreateForWriting(std::u16string_view name, std::unique_ptr<OsFile>& file) = 0;
 
   // Opens an existing file for reading. While it is open, other programs may read it but
   // not write it.
-  virtual int OpenForReading(std::u16string_view name, std::unique_ptr<OsFile>& file) = 0;
+  virtual FileResult OpenForReading(std::u16string_view name, std::unique_ptr<OsFile>& file) = 0;
 };
 
 // The code page of the report and of the input: text inside the program is UTF-16.
@@ -83,12 +119,25 @@ class Process {
 };
 
 // The services of the system ordplan runs on, chosen by the build. The process is also set up
-// so that a write beyond a file-size limit fails with an error number instead of killing it.
+// (SetUpProcess) if that has not been done yet.
 struct SystemServices {
   std::unique_ptr<FileSystem> Files;
   std::unique_ptr<CodePage> Text;
   std::unique_ptr<Process> Host;
 };
 SystemServices OpenSystemServices();
+
+// Sets the process up before any file is opened, allocating nothing: the standard streams
+// that are closed are opened on the null device, so that neither the report nor the input can
+// take their place and the failure message never goes into a file of the run; and a write
+// that the system refuses (beyond a file-size limit, into a pipe or FIFO without a reader)
+// fails with an error number instead of ending the process with a signal.
+void SetUpProcess() noexcept;
+
+// What the message of a run without memory needs, usable at any time without allocating:
+// the executable's file name (as Process::ExecutableName) copied into `out`, cut to its size,
+// returning the length; and writing to standard error, where a failed write loses the bytes.
+std::size_t ExecutableFileName(std::span<char> out) noexcept;
+void WriteStandardErrorDirectly(std::string_view bytes) noexcept;
 
 }  // namespace ordplan

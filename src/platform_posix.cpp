@@ -3,14 +3,18 @@
 // Sharing is kept with advisory locks: the report is locked exclusively and the input shared,
 // both without waiting, so a second ordplan in the same directory fails instead of mixing its
 // report with the first one's. A lock held elsewhere fails the open with the lock's error.
+#include "platform_posix.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "code_page.h"
@@ -22,8 +26,10 @@ namespace ordplan {
 
 namespace {
 
-// The error numbers ordplan's messages name; the rest keep their own.
-int MapError(int error) {
+// A failed call's errno as a result: the failures that mean a missing file, denied access or
+// too many open files by their kind, every other one with its own number (EIO is 5 and EINTR
+// 4, yet they are neither denied access nor too many open files).
+FileResult Failure(int error) {
   switch (error) {
     case ENOENT:
       return ErrorFileNotFound;
@@ -36,7 +42,7 @@ int MapError(int error) {
     case EISDIR:
       return ErrorAccessDenied;
     default:
-      return error;
+      return FileResult::System(error);
   }
 }
 
@@ -74,88 +80,84 @@ class PosixFile final : public OsFile {
     if (descriptor_ >= 0) ::close(descriptor_);
   }
 
-  int Read(void* buffer, std::size_t size, std::size_t& got) override {
+  FileResult Read(void* buffer, std::size_t size, std::size_t& got) override {
     got = 0;
     for (;;) {
       const ssize_t result = ::read(descriptor_, buffer, size);
       if (result >= 0) {
         got = static_cast<std::size_t>(result);
-        return 0;
+        return FileSuccess;
       }
-      if (errno != EINTR) return MapError(errno);
+      if (errno != EINTR) return Failure(errno);
     }
   }
 
-  int Write(const void* data, std::size_t size) override {
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-      const ssize_t result = ::write(descriptor_, bytes, size);
-      if (result < 0) {
-        if (errno == EINTR) continue;
-        return MapError(errno);
-      }
-      bytes += result;
-      size -= static_cast<std::size_t>(result);
-    }
-    return 0;
+  FileResult Write(const void* data, std::size_t size, std::size_t& stored) override {
+    return WriteAll(::write, descriptor_, data, size, stored);
   }
 
-  int Close() override {
+  FileResult Close() override {
     const int descriptor = descriptor_;
     descriptor_ = -1;
-    return ::close(descriptor) == 0 ? 0 : MapError(errno);
+    return ::close(descriptor) == 0 ? FileSuccess : Failure(errno);
   }
 
  private:
   int descriptor_;
 };
 
+// Opens a file of the run: never as the controlling terminal, never inherited by a program
+// started later.
+int OpenFile(std::u16string_view name, int flags) {
+  return ::open(ToUtf8(name).c_str(), flags | O_NOCTTY | O_CLOEXEC, 0666);
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
-  int CreateForWriting(std::u16string_view name, std::unique_ptr<OsFile>& file) override {
-    // Opened without truncating: an existing file is emptied only once it is known to be
-    // writable and no other run holds it.
-    const int descriptor = ::open(ToUtf8(name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (descriptor < 0) return MapError(errno);
+  FileResult CreateForWriting(std::u16string_view name, std::unique_ptr<OsFile>& file) override {
+    // Opened without truncating: an existing file is emptied only once this run holds it
+    // alone and it is known to be writable.
+    const int descriptor = OpenFile(name, O_WRONLY | O_CREAT);
+    if (descriptor < 0) return Failure(errno);
     auto opened = std::make_unique<PosixFile>(descriptor);
+    // The lock comes before anything is learnt about the file: a run that ends between
+    // this run's look at the file and its lock would otherwise leave a report that this
+    // run then writes over without emptying it.
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) return Failure(errno);
     struct stat status;
-    if (::fstat(descriptor, &status) != 0) return MapError(errno);
+    if (::fstat(descriptor, &status) != 0) return Failure(errno);
     // A file without any write permission bit is read-only, also for a user (root) whom the
     // system would let write it.
     if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return ErrorAccessDenied;
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) return MapError(errno);
     // Only a file that holds something is truncated: ext4 treats a truncation to length 0 as
     // a rewrite of the file and forces all of it to disk when it is closed, which would cost
     // a large new report its writing time again.
     if (S_ISREG(status.st_mode) && status.st_size > 0 && ::ftruncate(descriptor, 0) != 0) {
-      return MapError(errno);
+      return Failure(errno);
     }
     file = std::move(opened);
-    return 0;
+    return FileSuccess;
   }
 
-  int OpenForReading(std::u16string_view name, std::unique_ptr<OsFile>& file) override {
-    const int descriptor = ::open(ToUtf8(name).c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return MapError(errno);
+  FileResult OpenForReading(std::u16string_view name, std::unique_ptr<OsFile>& file) override {
+    const int descriptor = OpenFile(name, O_RDONLY);
+    if (descriptor < 0) return Failure(errno);
     auto opened = std::make_unique<PosixFile>(descriptor);
     struct stat status;
-    if (::fstat(descriptor, &status) != 0) return MapError(errno);
+    if (::fstat(descriptor, &status) != 0) return Failure(errno);
     // A directory opens for reading here; it is no input file.
     if (S_ISDIR(status.st_mode)) return ErrorAccessDenied;
-    if (::flock(descriptor, LOCK_SH | LOCK_NB) != 0) return MapError(errno);
+    if (::flock(descriptor, LOCK_SH | LOCK_NB) != 0) return Failure(errno);
     file = std::move(opened);
-    return 0;
+    return FileSuccess;
   }
 };
 
 class PosixProcess final : public Process {
  public:
   std::string ExecutableName() const override {
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return "ordplan";
-    const std::string full(path, static_cast<std::size_t>(length));
-    return full.substr(full.find_last_of('/') + 1);
+    char name[NAME_MAX + 1];
+    return std::string(name, ExecutableFileName(name));
   }
 
   std::uintptr_t ImageBase() const override {
@@ -163,12 +165,7 @@ class PosixProcess final : public Process {
   }
 
   void WriteStandardError(std::string_view bytes) const override {
-    while (!bytes.empty()) {
-      const ssize_t result = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-      if (result < 0 && errno == EINTR) continue;
-      if (result <= 0) return;
-      bytes.remove_prefix(static_cast<std::size_t>(result));
-    }
+    WriteStandardErrorDirectly(bytes);
   }
 };
 
@@ -183,11 +180,90 @@ class FixedCodePage final : public CodePage {
   }
 };
 
+// The executable's path as the process started, taken by SetUpProcess: the executable may be
+// deleted or replaced during the run, and the system then names it "PATH (deleted)".
+char startPath[PATH_MAX];
+std::size_t startPathLength = 0;
+
+void TakeStartPath() noexcept {
+  const ssize_t length = ::readlink("/proc/self/exe", startPath, sizeof startPath - 1);
+  if (length <= 0) return;
+  startPath[length] = '\0';
+  constexpr std::string_view deleted = " (deleted)";
+  const std::string_view path(startPath, static_cast<std::size_t>(length));
+  struct stat status;
+  if (path.ends_with(deleted) && ::stat(startPath, &status) != 0) {
+    startPath[path.size() - deleted.size()] = '\0';
+    startPathLength = path.size() - deleted.size();
+  } else {
+    startPathLength = path.size();
+  }
+}
+
 }  // namespace
 
-SystemServices OpenSystemServices() {
-  // A write beyond the file-size limit then fails with EFBIG, which the run reports.
+FileResult WriteAll(ssize_t (*write)(int, const void*, std::size_t), int descriptor,
+                    const void* data, std::size_t size, std::size_t& stored) {
+  const char* bytes = static_cast<const char*>(data);
+  stored = 0;
+  while (stored < size) {
+    const ssize_t result = write(descriptor, bytes + stored, size - stored);
+    if (result < 0) {
+      if (errno == EINTR) continue;
+      return Failure(errno);
+    }
+    // A call that stores nothing and names no error would be repeated for ever.
+    if (result == 0) return FileResult::System(EIO);
+    stored += static_cast<std::size_t>(result);
+  }
+  return FileSuccess;
+}
+
+void SetUpProcess() noexcept {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // A closed standard stream would be the lowest free descriptor, which the report or the
+  // input would then take: the failure message would go into the report. Each one closed is
+  // opened on /dev/null (the lowest free descriptor is the one closed); where even that
+  // cannot be opened, the root directory holds the place, which no write can reach.
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = ::open("/dev/null", O_RDWR | O_NOCTTY);
+    if (opened < 0) opened = ::open("/", O_RDONLY | O_DIRECTORY);
+    if (opened > 2) ::close(opened);  // the descriptor was opened meanwhile by another thread
+  }
+  // A write beyond the file-size limit then fails with EFBIG, one into a pipe or FIFO whose
+  // reader has gone with EPIPE; both are reported as failed writes. A broken standard error
+  // only loses the message.
   ::signal(SIGXFSZ, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
+  TakeStartPath();
+}
+
+std::size_t ExecutableFileName(std::span<char> out) noexcept {
+  if (startPathLength == 0) TakeStartPath();
+  std::string_view name = "ordplan";
+  if (startPathLength > 0) {
+    const std::string_view path(startPath, startPathLength);
+    name = path.substr(path.find_last_of('/') + 1);
+  }
+  const std::size_t length = std::min(name.size(), out.size());
+  std::memcpy(out.data(), name.data(), length);
+  return length;
+}
+
+void WriteStandardErrorDirectly(std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    const ssize_t result = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (result < 0 && errno == EINTR) continue;
+    if (result <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(result));
+  }
+}
+
+SystemServices OpenSystemServices() {
+  SetUpProcess();
   return SystemServices{std::make_unique<PosixFileSystem>(), std::make_unique<FixedCodePage>(),
                         std::make_unique<PosixProcess>()};
 }

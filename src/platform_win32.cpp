@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "platform.h"
 
@@ -22,7 +23,21 @@ namespace ordplan {
 
 namespace {
 
-int LastError() { return static_cast<int>(::GetLastError()); }
+// The last error as a result: Windows's own numbers for a missing file (2), too many open
+// files (4) and denied access (5) by their kind, every other one with its number.
+FileResult LastError() {
+  const DWORD error = ::GetLastError();
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      return ErrorFileNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return ErrorTooManyOpenFiles;
+    case ERROR_ACCESS_DENIED:
+      return ErrorAccessDenied;
+    default:
+      return FileResult::System(static_cast<int>(error));
+  }
+}
 
 // The name as Win32 wants it: UTF-16 (wchar_t is 16 bits on Windows), null-terminated.
 std::wstring WideName(std::u16string_view name) { return std::wstring(name.begin(), name.end()); }
@@ -34,33 +49,33 @@ class WindowsFile final : public OsFile {
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
   }
 
-  int Read(void* buffer, std::size_t size, std::size_t& got) override {
+  FileResult Read(void* buffer, std::size_t size, std::size_t& got) override {
     got = 0;
     DWORD read = 0;
     const DWORD request = static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
     if (!::ReadFile(handle_, buffer, request, &read, nullptr)) return LastError();
     got = read;
-    return 0;
+    return FileSuccess;
   }
 
-  int Write(const void* data, std::size_t size) override {
+  FileResult Write(const void* data, std::size_t size, std::size_t& stored) override {
     const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
+    stored = 0;
+    while (stored < size) {
       DWORD written = 0;
-      const DWORD request = static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
-      if (!::WriteFile(handle_, bytes, request, &written, nullptr)) return LastError();
+      const DWORD request = static_cast<DWORD>(std::min<std::size_t>(size - stored, MAXDWORD));
+      if (!::WriteFile(handle_, bytes + stored, request, &written, nullptr)) return LastError();
       // A call that succeeds without storing anything would never end the loop.
-      if (written == 0) return ERROR_WRITE_FAULT;
-      bytes += written;
-      size -= written;
+      if (written == 0) return FileResult::System(ERROR_WRITE_FAULT);
+      stored += written;
     }
-    return 0;
+    return FileSuccess;
   }
 
-  int Close() override {
+  FileResult Close() override {
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    return ::CloseHandle(handle) ? 0 : LastError();
+    return ::CloseHandle(handle) ? FileSuccess : LastError();
   }
 
  private:
@@ -69,7 +84,7 @@ class WindowsFile final : public OsFile {
 
 class WindowsFileSystem final : public FileSystem {
  public:
-  int CreateForWriting(std::u16string_view name, std::unique_ptr<OsFile>& file) override {
+  FileResult CreateForWriting(std::u16string_view name, std::unique_ptr<OsFile>& file) override {
     // CREATE_ALWAYS empties an existing file only once the open has succeeded: a read-only
     // file or a directory fails with access denied, a file that another program holds
     // without sharing writing with the sharing violation, and either is left as it was.
@@ -78,22 +93,22 @@ class WindowsFileSystem final : public FileSystem {
     const std::wstring path = WideName(name);
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      return ERROR_ACCESS_DENIED;
+      return ErrorAccessDenied;
     }
     const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
     file = std::make_unique<WindowsFile>(handle);
-    return 0;
+    return FileSuccess;
   }
 
-  int OpenForReading(std::u16string_view name, std::unique_ptr<OsFile>& file) override {
+  FileResult OpenForReading(std::u16string_view name, std::unique_ptr<OsFile>& file) override {
     // A directory fails with access denied, as it is opened without backup semantics.
     const HANDLE handle = ::CreateFileW(WideName(name).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
     file = std::make_unique<WindowsFile>(handle);
-    return 0;
+    return FileSuccess;
   }
 };
 
@@ -165,14 +180,7 @@ class WindowsProcess final : public Process {
   }
 
   void WriteStandardError(std::string_view bytes) const override {
-    const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
-    while (!bytes.empty()) {
-      DWORD written = 0;
-      const DWORD request = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), MAXDWORD));
-      if (!::WriteFile(handle, bytes.data(), request, &written, nullptr) || written == 0) return;
-      bytes.remove_prefix(written);
-    }
+    WriteStandardErrorDirectly(bytes);
   }
 
  private:
@@ -185,7 +193,41 @@ std::unique_ptr<CodePage> OpenWindowsCodePage(unsigned int codePage) {
   return std::make_unique<WindowsCodePage>(codePage);
 }
 
+void SetUpProcess() noexcept {
+  // A closed standard handle is no descriptor that a file could take, and no signal ends a
+  // process whose write fails: nothing to set up.
+}
+
+std::size_t ExecutableFileName(std::span<char> out) noexcept {
+  wchar_t path[1024];
+  const DWORD length = ::GetModuleFileNameW(nullptr, path, 1024);
+  std::wstring_view name = L"ordplan.exe";
+  if (length > 0 && length < 1024) {
+    const std::wstring_view full(path, length);
+    const std::size_t slash = full.find_last_of(L"\\/");
+    name = slash == std::wstring_view::npos ? full : full.substr(slash + 1);
+  }
+  UINT codePage = ::GetConsoleOutputCP();
+  if (codePage == 0) codePage = ::GetACP();
+  const int written = ::WideCharToMultiByte(
+      codePage, 0, name.data(), static_cast<int>(name.size()), out.data(),
+      static_cast<int>(std::min<std::size_t>(out.size(), 0x7FFFFFFF)), nullptr, nullptr);
+  return written > 0 ? static_cast<std::size_t>(written) : 0;
+}
+
+void WriteStandardErrorDirectly(std::string_view bytes) noexcept {
+  const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const DWORD request = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), MAXDWORD));
+    if (!::WriteFile(handle, bytes.data(), request, &written, nullptr) || written == 0) return;
+    bytes.remove_prefix(written);
+  }
+}
+
 SystemServices OpenSystemServices() {
+  SetUpProcess();
   const UINT ansiCodePage = ::GetACP();  // taken once, for the whole run
   return SystemServices{std::make_unique<WindowsFileSystem>(), OpenWindowsCodePage(ansiCodePage),
                         std::make_unique<WindowsProcess>(ansiCodePage)};

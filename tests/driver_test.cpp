@@ -12,8 +12,8 @@ namespace {
 struct DriverCase {
   const char* name;
   const char* input;
-  int readError;
-  int openError;
+  FileResult readError;
+  FileResult openError;
   const char* message;  // "" for a complete run
 };
 
@@ -22,10 +22,13 @@ TEST(Driver, WhereFailuresAreRaised) {
   const DriverCase cases[] = {
       // A failed read while reading the count gives the count 0: the failure waits for the
       // first check, in the block of the given order, before its invalid operation.
-      {"failed read", "3\nA 1 2\nB 2 3\nC 3 4\n", 5, 0, "File access denied"},
-      {"open fails", "1\nA 1 1\n", 0, 32, "I/O error 32"},
-      {"count too large after a malformed one", "12x\n", 0, 0, "Invalid numeric input"},
-      {"complete run", "1\nA 1 1\n", 0, 0, ""},
+      {"failed read", "3\nA 1 2\nB 2 3\nC 3 4\n", FileResult::System(5), {}, "I/O error 5"},
+      {"read denied", "3\nA 1 2\nB 2 3\nC 3 4\n", ErrorAccessDenied, {}, "File access denied"},
+      {"open fails", "1\nA 1 1\n", {}, FileResult::System(32), "I/O error 32"},
+      {"open fails with the system's 4", "1\nA 1 1\n", {}, FileResult::System(4), "I/O error 4"},
+      {"too many open files", "1\nA 1 1\n", {}, ErrorTooManyOpenFiles, "Too many open files"},
+      {"count too large after a malformed one", "12x\n", {}, {}, "Invalid numeric input"},
+      {"complete run", "1\nA 1 1\n", {}, {}, ""},
   };
   for (const DriverCase& c : cases) {
     SCOPED_TRACE(c.name);

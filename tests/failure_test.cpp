@@ -5,24 +5,34 @@
 namespace ordplan {
 namespace {
 
-TEST(IoErrorMessage, ByCode) {
+// The named messages follow the kind; a system error shows its own number, also the numbers
+// that the named messages are known by (EIO is 5, EINTR 4, EISCONN 106 on Linux).
+TEST(IoErrorMessage, ByKindNotByNumber) {
   struct Case {
-    int code;
+    IoError error;
     const char* message;
   };
   for (const Case& c :
-       {Case{2, "File not found"}, Case{4, "Too many open files"}, Case{5, "File access denied"},
-        Case{106, "Invalid numeric input"}, Case{32, "I/O error 32"}, Case{28, "I/O error 28"},
-        Case{3, "I/O error 3"}}) {
-    EXPECT_EQ(IoErrorMessage(c.code), c.message);
+       {Case{ErrorFileNotFound, "File not found"},
+        Case{ErrorTooManyOpenFiles, "Too many open files"},
+        Case{ErrorAccessDenied, "File access denied"},
+        Case{ErrorInvalidNumber, "Invalid numeric input"},
+        Case{FileResult::System(32), "I/O error 32"}, Case{FileResult::System(28), "I/O error 28"},
+        Case{FileResult::System(3), "I/O error 3"}, Case{FileResult::System(2), "I/O error 2"},
+        Case{FileResult::System(4), "I/O error 4"}, Case{FileResult::System(5), "I/O error 5"},
+        Case{FileResult::System(106), "I/O error 106"}}) {
+    SCOPED_TRACE(c.message);
+    EXPECT_TRUE(c.error.Failed());
+    EXPECT_EQ(IoErrorMessage(c.error), c.message);
   }
+  EXPECT_FALSE(IoError(FileSuccess).Failed());
 }
 
 TEST(CheckIo, RaisesAndClearsThePendingCode) {
   PendingIoResult pending;
   EXPECT_NO_THROW(CheckIo(pending));
-  pending.Record(5);
-  pending.Record(2);  // a later failure replaces the earlier one
+  pending.Record(ErrorAccessDenied);
+  pending.Record(ErrorFileNotFound);  // a later failure replaces the earlier one
   try {
     CheckIo(pending);
     FAIL() << "nothing raised";
@@ -30,7 +40,7 @@ TEST(CheckIo, RaisesAndClearsThePendingCode) {
     EXPECT_EQ(failure.Kind(), "EInOutError");
     EXPECT_EQ(failure.Message(), "File not found");
   }
-  EXPECT_EQ(pending.Code, 0);
+  EXPECT_FALSE(pending.Error.Failed());
   EXPECT_NO_THROW(CheckIo(pending));
 }
 
@@ -52,7 +62,8 @@ TEST(Raisers, KindsAndMessages) {
   const Case cases[] = {
       {[] { RaiseZeroDivide(); }, "EZeroDivide", "Floating point division by zero"},
       {[] { RaiseInvalidOperation(); }, "EInvalidOp", "Invalid floating point operation"},
-      {[] { RaiseIoError(106); }, "EInOutError", "Invalid numeric input"},
+      {[] { RaiseIoError(ErrorInvalidNumber); }, "EInOutError", "Invalid numeric input"},
+      {[] { RaiseIoError(FileResult::System(106)); }, "EInOutError", "I/O error 106"},
       {[] { RaiseRangeError("Job count 11 exceeds the maximum of 10"); }, "ERangeError",
        "Job count 11 exceeds the maximum of 10"},
   };

@@ -339,7 +339,7 @@ TEST(ReadJobs, LaterLinesAreNotRead) {
   Reading reading("1\nA 1 2\nB 3 x\n");
   ReadJobCount(reading.input, reading.count);
   ReadJobs(reading.input, reading.pending, reading.count, reading.jobs);
-  EXPECT_EQ(reading.pending.Code, 0);
+  EXPECT_FALSE(reading.pending.Error.Failed());
   EXPECT_EQ(reading.jobs[2].Label, 0);
 }
 
@@ -349,14 +349,14 @@ TEST(ReadJobs, FailurePendingFromTheCountComesFirst) {
   Reading reading("99999999999\n");
   ReadJobCount(reading.input, reading.count);
   EXPECT_EQ(reading.count, 1);
-  EXPECT_EQ(reading.pending.Code, ErrorInvalidNumber);
+  EXPECT_EQ(reading.pending.Error, ErrorInvalidNumber);
   try {
     ReadJobs(reading.input, reading.pending, reading.count, reading.jobs);
     FAIL() << "no failure raised";
   } catch (const RunFailure& failure) {
     EXPECT_EQ(failure.Message(), "Invalid numeric input");
   }
-  EXPECT_EQ(reading.pending.Code, 0);
+  EXPECT_FALSE(reading.pending.Error.Failed());
 }
 
 TEST(ReadLabel, SevenBytesThatFormNoCharacter) {
@@ -378,11 +378,11 @@ TEST(ReadLabel, SevenBytesThatFormNoCharacter) {
   input.OpenForReading();
   EXPECT_EQ(input.ReadLabel(), 0);
   EXPECT_EQ(codePage.taken, 7u);
-  EXPECT_EQ(pending.Code, ErrorInvalidNumber);
+  EXPECT_EQ(pending.Error, ErrorInvalidNumber);
   // The eighth byte was not consumed.
   std::int32_t unused = input.ReadInteger();
   (void)unused;
-  EXPECT_EQ(pending.Code, ErrorInvalidNumber);
+  EXPECT_EQ(pending.Error, ErrorInvalidNumber);
 }
 
 TEST(InputTextFile, OpenFailuresAreRecorded) {
@@ -391,7 +391,7 @@ TEST(InputTextFile, OpenFailuresAreRecorded) {
   InputTextFile input(files, Windows1250(), pending);
   input.Bind(u"ordplan.txt");
   input.OpenForReading();
-  EXPECT_EQ(pending.Code, ErrorFileNotFound);
+  EXPECT_EQ(pending.Error, ErrorFileNotFound);
   // Reading a file that is not open reads as the end of the file.
   EXPECT_EQ(input.ReadLabel(), u'\x1A');
   EXPECT_EQ(input.ReadInteger(), 0);
@@ -401,11 +401,11 @@ TEST(InputTextFile, OpenFailuresAreRecorded) {
 // a label U+001A; the failure waits for the next check.
 TEST(InputTextFile, FailedReadActsAsTheEndOfTheFile) {
   Reading reading("3\nA 1 2\n");
-  reading.files.ReadError = 5;
+  reading.files.ReadError = FileResult::System(5);
   ReadJobCount(reading.input, reading.count);
   EXPECT_EQ(reading.count, 0);
-  EXPECT_EQ(reading.pending.Code, 5);
-  reading.files.ReadError = 0;  // once at the end, always at the end
+  EXPECT_EQ(reading.pending.Error, FileResult::System(5));
+  reading.files.ReadError = FileSuccess;  // once at the end, always at the end
   EXPECT_EQ(reading.input.ReadLabel(), u'\x1A');
   EXPECT_EQ(reading.input.ReadInteger(), 0);
 }
@@ -471,7 +471,7 @@ TEST(ReadJobs, EveryByteValueAsALabel) {
     std::int32_t counter = count;
     ReportSequence(run, u"Zadany vektor", run.InputJobs, counter, count);
     run.ReportFile.Close();
-    ASSERT_EQ(run.PendingIo.Code, 0);
+    ASSERT_FALSE(run.PendingIo.Error.Failed());
 
     std::string expected = "Zadany vektor[" + std::to_string(count) + "]:" + labels + "\r\n";
     expected += "Uloha  \tCelk. cas  Termin    CR   Dokoncen\xED  Zpozdeni   Kv.zpoz.\r\n";

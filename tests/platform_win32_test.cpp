@@ -147,32 +147,34 @@ class FileTest : public testing::Test {
 TEST_F(FileTest, CreateEmptiesAndWritesAndReadBack) {
   Write("ordplan.prn", std::string(1000, 'o'));
   std::unique_ptr<OsFile> report;
-  ASSERT_EQ(files_->CreateForWriting(Name("ordplan.prn"), report), 0);
+  ASSERT_EQ(files_->CreateForWriting(Name("ordplan.prn"), report), FileSuccess);
   ASSERT_TRUE(report);
   EXPECT_EQ(Read("ordplan.prn"), "");
   const std::string text = "Zadany vektor[3]:ABC\r\n" + std::string(300, 'x');
-  EXPECT_EQ(report->Write(text.data(), text.size()), 0);
-  EXPECT_EQ(report->Close(), 0);
+  std::size_t stored = 0;
+  EXPECT_EQ(report->Write(text.data(), text.size(), stored), FileSuccess);
+  EXPECT_EQ(stored, text.size());
+  EXPECT_EQ(report->Close(), FileSuccess);
   EXPECT_EQ(Read("ordplan.prn"), text);
   EXPECT_EQ(::GetFileAttributesW(Path("ordplan.prn").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
 
   std::unique_ptr<OsFile> input;
-  ASSERT_EQ(files_->OpenForReading(Name("ordplan.prn"), input), 0);
+  ASSERT_EQ(files_->OpenForReading(Name("ordplan.prn"), input), FileSuccess);
   std::string back(400, '\0');
   std::size_t got = 0;
-  ASSERT_EQ(input->Read(back.data(), back.size(), got), 0);
+  ASSERT_EQ(input->Read(back.data(), back.size(), got), FileSuccess);
   EXPECT_EQ(back.substr(0, got), text);
-  ASSERT_EQ(input->Read(back.data(), back.size(), got), 0);
+  ASSERT_EQ(input->Read(back.data(), back.size(), got), FileSuccess);
   EXPECT_EQ(got, 0u);  // the end of the file
-  EXPECT_EQ(input->Close(), 0);
+  EXPECT_EQ(input->Close(), FileSuccess);
 }
 
 // While ordplan has a file open, others may read it but not write it.
 TEST_F(FileTest, OpenFilesShareOnlyReading) {
   Write("ordplan.txt", "3\r\n");
   std::unique_ptr<OsFile> report, input;
-  ASSERT_EQ(files_->CreateForWriting(Name("ordplan.prn"), report), 0);
-  ASSERT_EQ(files_->OpenForReading(Name("ordplan.txt"), input), 0);
+  ASSERT_EQ(files_->CreateForWriting(Name("ordplan.prn"), report), FileSuccess);
+  ASSERT_EQ(files_->OpenForReading(Name("ordplan.txt"), input), FileSuccess);
   for (const char* name : {"ordplan.prn", "ordplan.txt"}) {
     SCOPED_TRACE(name);
     const HANDLE reader = Open(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
@@ -181,8 +183,8 @@ TEST_F(FileTest, OpenFilesShareOnlyReading) {
     EXPECT_EQ(Open(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE), INVALID_HANDLE_VALUE);
     EXPECT_EQ(::GetLastError(), DWORD{ERROR_SHARING_VIOLATION});
   }
-  EXPECT_EQ(report->Close(), 0);
-  EXPECT_EQ(input->Close(), 0);
+  EXPECT_EQ(report->Close(), FileSuccess);
+  EXPECT_EQ(input->Close(), FileSuccess);
 }
 
 struct OpenFailureCase {
@@ -190,20 +192,22 @@ struct OpenFailureCase {
   bool forWriting;
   const char* file;  // ordplan.prn or ordplan.txt, or a path through a missing directory
   enum { Absent, ReadOnly, Directory, HeldForWriting } state;
-  int error;
+  FileResult error;
 };
 
 // Failed opens give GetLastError's number and leave an existing file as it was.
 TEST_F(FileTest, FailedOpensKeepTheSystemsErrorNumbers) {
   const OpenFailureCase cases[] = {
-      {"missing input", false, "ordplan.txt", OpenFailureCase::Absent, 2},
-      {"input is a directory", false, "ordplan.txt", OpenFailureCase::Directory, 5},
-      {"input held for writing", false, "ordplan.txt", OpenFailureCase::HeldForWriting, 32},
-      {"report read-only", true, "ordplan.prn", OpenFailureCase::ReadOnly, 5},
-      {"report is a directory", true, "ordplan.prn", OpenFailureCase::Directory, 5},
-      {"report held for writing", true, "ordplan.prn", OpenFailureCase::HeldForWriting, 32},
+      {"missing input", false, "ordplan.txt", OpenFailureCase::Absent, ErrorFileNotFound},
+      {"input is a directory", false, "ordplan.txt", OpenFailureCase::Directory, ErrorAccessDenied},
+      {"input held for writing", false, "ordplan.txt", OpenFailureCase::HeldForWriting,
+       FileResult::System(32)},
+      {"report read-only", true, "ordplan.prn", OpenFailureCase::ReadOnly, ErrorAccessDenied},
+      {"report is a directory", true, "ordplan.prn", OpenFailureCase::Directory, ErrorAccessDenied},
+      {"report held for writing", true, "ordplan.prn", OpenFailureCase::HeldForWriting,
+       FileResult::System(32)},
       {"report in a missing directory", true, "missing/ordplan.prn", OpenFailureCase::Absent,
-       ERROR_PATH_NOT_FOUND},
+       FileResult::System(ERROR_PATH_NOT_FOUND)},
   };
   for (const OpenFailureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,8 +231,8 @@ TEST_F(FileTest, FailedOpensKeepTheSystemsErrorNumbers) {
         break;
     }
     std::unique_ptr<OsFile> file;
-    const int error = c.forWriting ? files_->CreateForWriting(Name(c.file), file)
-                                   : files_->OpenForReading(Name(c.file), file);
+    const FileResult error = c.forWriting ? files_->CreateForWriting(Name(c.file), file)
+                                          : files_->OpenForReading(Name(c.file), file);
     if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
     EXPECT_EQ(error, c.error);
     EXPECT_FALSE(file);

@@ -42,20 +42,24 @@ TEST(FuzzInputs, ControlByteChoosesTheInjectedFailures) {
   struct Case {
     std::vector<std::uint8_t> data;
     std::optional<std::size_t> writeFailsAfter;
-    int writeError, createError, openError;
+    FileResult writeError, createError, openError;
     bool inputExists;
     std::string input;
+    bool largeWritesFailWhole = false;
   };
+  const FileResult none;
   const Case cases[] = {
-      {{}, std::nullopt, 28, 0, 0, true, ""},
-      {{0x00, '1', '\n'}, std::nullopt, 28, 0, 0, true, "1\n"},
-      {{0x01, 0x80, 0x01, 0x00, '2'}, 384, 28, 0, 0, true, "2"},
-      {{0x07, 0x01}, 1, 4, 0, 0, true, ""},
-      {{0x18, 'x'}, std::nullopt, 28, 5, 0, true, "x"},
-      {{0x20}, std::nullopt, 28, 11, 0, true, ""},
-      {{0x28}, std::nullopt, 28, 0, 5, true, ""},
-      {{0x30}, std::nullopt, 28, 0, 4, true, ""},
-      {{0x3B, 0, 0, 0, '1'}, 0, 27, 0, 0, false, "1"},
+      {{}, std::nullopt, FileResult::System(28), none, none, true, ""},
+      {{0x00, '1', '\n'}, std::nullopt, FileResult::System(28), none, none, true, "1\n"},
+      {{0x01, 0x80, 0x01, 0x00, '2'}, 384, FileResult::System(28), none, none, true, "2"},
+      {{0x07, 0x01}, 1, FileResult::System(4), none, none, true, ""},
+      {{0x05, 0x01}, 1, FileResult::System(5), none, none, true, ""},
+      {{0x41, 0x00, 0x02, 0x00, '3'}, 512, FileResult::System(28), none, none, true, "3", true},
+      {{0x18, 'x'}, std::nullopt, FileResult::System(28), ErrorAccessDenied, none, true, "x"},
+      {{0x20}, std::nullopt, FileResult::System(28), FileResult::System(11), none, true, ""},
+      {{0x28}, std::nullopt, FileResult::System(28), none, ErrorAccessDenied, true, ""},
+      {{0x30}, std::nullopt, FileResult::System(28), none, ErrorTooManyOpenFiles, true, ""},
+      {{0x3B, 0, 0, 0, '1'}, 0, FileResult::System(27), none, none, false, "1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.data.empty() ? -1 : c.data[0]);
@@ -67,6 +71,7 @@ TEST(FuzzInputs, ControlByteChoosesTheInjectedFailures) {
     EXPECT_EQ(fuzzCase.CreateError, c.createError);
     EXPECT_EQ(fuzzCase.OpenError, c.openError);
     EXPECT_EQ(fuzzCase.InputExists, c.inputExists);
+    EXPECT_EQ(fuzzCase.LargeWritesFailWhole, c.largeWritesFailWhole);
     EXPECT_EQ(fuzzCase.Input, c.input);
   }
 }
@@ -110,7 +115,7 @@ TEST(FuzzInputs, BrokenOutcomesAreCaught) {
   kind.Kind = "EOverflow";
   wrongCut.Report.back() ^= 1;
   FuzzCase createFails = threeJobs;
-  createFails.CreateError = 5;
+  createFails.CreateError = ErrorAccessDenied;
   const Case cases[] = {
       {"no block of the given order", threeJobs, noGivenOrder, nullptr},
       {"no block of the last permutation", threeJobs, lastBlockMissing, nullptr},

@@ -5,14 +5,24 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "whole_run.h"
@@ -252,6 +262,339 @@ TEST(WholeRun, HundredMegabytesBeforeTheCount) {
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(outcome.standardError, "");
   EXPECT_EQ(dir.Report(), ReadFile(Runs() / "three_jobs.prn"));
+}
+
+// The runs of a hostile environment, which only Linux has: a nearly full ext4 disk, closed
+// standard streams, pipes whose reader goes away, a terminal that hangs up, a run that ends
+// while the next one starts, an executable deleted during its run, and little memory.
+
+// A seven-job run writes a report of about 3 MB.
+const std::string SevenJobs =
+    "7\r\nA 3 4\r\nB 2 3\r\nC 4 12\r\nD 5 9\r\nE 1 2\r\nF 6 30\r\nG 2 8\r\n";
+
+std::string SevenJobReport() {
+  static const std::string report = [] {
+    RunDirectory dir;
+    WriteFile(dir / "ordplan.txt", SevenJobs);
+    EXPECT_EQ(dir.Run().exitCode, 0);
+    return dir.Report();
+  }();
+  return report;
+}
+
+// In the started program: SIGPIPE as a fresh process has it, whatever the test runner chose.
+void DefaultSignals() { ::signal(SIGPIPE, SIG_DFL); }
+
+// The outcome of a started `child`, its standard error having gone to `errorFile`.
+Outcome Finish(pid_t child, const fs::path& errorFile) {
+  Outcome outcome;
+  outcome.exitCode = whole_run::Wait(child);
+  outcome.standardError =
+      std::regex_replace(ReadFile(errorFile), std::regex(" at [0-9A-F]{8}\\."), " at ########.");
+  return outcome;
+}
+
+// Waits until `child` is blocked in the system call `number` (at most ten seconds).
+bool WaitForSystemCall(pid_t child, long number) {
+  const fs::path path = "/proc/" + std::to_string(child) + "/syscall";
+  for (int i = 0; i < 1000; ++i) {
+    std::string text = ReadFile(path);
+    if (text.rfind(std::to_string(number) + " ", 0) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A small ext4 file system made from an image and mounted through a loop device, for as long
+// as the object lives.
+class SmallExt4 {
+ public:
+  SmallExt4() {
+    if (::geteuid() != 0) {
+      reason_ = "not root: no loop device can be mounted";
+      return;
+    }
+    const fs::path image = dir_ / "disk.img";
+    std::filesystem::create_directory(dir_ / "mnt");
+    const std::string make = "truncate -s 4M '" + image.string() + "' && mkfs.ext4 -q -F '" +
+                             image.string() + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) {
+      reason_ = "mkfs.ext4 is missing or failed";
+      return;
+    }
+    const std::string mount =
+        "mount -o loop '" + image.string() + "' '" + (dir_ / "mnt").string() + "' >/dev/null 2>&1";
+    if (std::system(mount.c_str()) != 0) {
+      reason_ = "no loop device could be had or mounted here";
+      return;
+    }
+    mounted_ = true;
+  }
+  ~SmallExt4() {
+    if (mounted_) ::umount2(Path().c_str(), MNT_DETACH);
+  }
+
+  const std::string& SkipReason() const { return reason_; }
+  fs::path Path() const { return dir_ / "mnt"; }
+
+  // Fills the disk with a file until `free` bytes are left to ordinary users.
+  void LeaveFree(std::uintmax_t free) const {
+    fs::remove(Path() / "filler");
+    struct statvfs status;
+    ::statvfs(Path().c_str(), &status);
+    const std::uintmax_t available = std::uintmax_t{status.f_bavail} * status.f_frsize;
+    ASSERT_GT(available, free);
+    WriteFile(Path() / "filler", std::string(available - free, '\0'));
+    ::sync();
+  }
+
+ private:
+  whole_run::RunDirectory dir_{"ordplan-ext4-"};
+  std::string reason_;
+  bool mounted_ = false;
+};
+
+// A nearly full ext4 disk refuses a 1 MiB write whole; the report keeps what 128-byte writes
+// of the same text keep on the same disk (a multiple of 1 MiB, nothing here, if the refused
+// batch were lost whole).
+TEST(HostileRun, NearlyFullExt4Disk) {
+  const std::string complete = SevenJobReport();
+  SmallExt4 disk;
+  if (!disk.SkipReason().empty()) GTEST_SKIP() << disk.SkipReason();
+  WriteFile(disk.Path() / "ordplan.txt", SevenJobs);
+  for (const std::uintmax_t free : {599040u, 1500000u, 100000u, 5000u}) {
+    SCOPED_TRACE(free);
+    disk.LeaveFree(free);
+    RunDirectory streams;
+    const int error = ::open((streams / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const Outcome outcome =
+        Finish(whole_run::Start(Command, disk.Path(), {-1, -1, error}), streams / "err");
+    ::close(error);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.standardError, FailureMessage("EInOutError", "I/O error 28"));
+    const std::string report = ReadFile(disk.Path() / "ordplan.prn");
+    EXPECT_GT(report.size(), 0u);
+    EXPECT_TRUE(report == complete.substr(0, report.size()));
+    fs::remove(disk.Path() / "ordplan.prn");
+    ::sync();
+
+    // The same text in 128-byte write calls, on the disk as the run found it.
+    const int plain = ::open((disk.Path() / "plain.prn").c_str(), O_WRONLY | O_CREAT, 0644);
+    for (std::size_t at = 0; at < complete.size(); at += 128) {
+      if (::write(plain, complete.data() + at, std::min<std::size_t>(128, complete.size() - at)) <
+          0) {
+        break;
+      }
+    }
+    ::close(plain);
+    // ext4 accounts the space of two files written alike to within one of its blocks (the
+    // two runs need not agree on the blocks of the file's own bookkeeping); the in-memory
+    // tests (output_text_file_test.cpp) check the rule byte for byte.
+    struct statvfs status;
+    ::statvfs(disk.Path().c_str(), &status);
+    const auto plainSize = static_cast<std::intmax_t>(fs::file_size(disk.Path() / "plain.prn"));
+    EXPECT_LE(std::abs(static_cast<std::intmax_t>(report.size()) - plainSize),
+              static_cast<std::intmax_t>(status.f_frsize))
+        << report.size() << " bytes kept, 128-byte writes keep " << plainSize;
+    EXPECT_EQ(report.size() % 128, 0u);
+    fs::remove(disk.Path() / "plain.prn");
+  }
+}
+
+// With standard streams closed, the report and the input must not take their descriptors:
+// the failure message never goes into the report, and a complete run writes it as always.
+TEST(HostileRun, ClosedStandardStreams) {
+  struct Case {
+    const char* name;
+    std::vector<int> closed;
+  };
+  for (const Case& c : {Case{"2>&-", {2}}, Case{"1>&- 2>&-", {1, 2}}, Case{"all three", {0, 1, 2}},
+                        Case{"<&-", {0}}}) {
+    SCOPED_TRACE(c.name);
+    const auto close = [&c] {
+      for (const int descriptor : c.closed) ::close(descriptor);
+    };
+    RunDirectory failing;
+    const Outcome failed = failing.RunCommand(Command, -1, close);  // no ordplan.txt
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(fs::exists(failing / "ordplan.prn"));
+    EXPECT_EQ(failing.Report(), "");
+
+    RunDirectory complete;
+    fs::copy_file(Runs() / "three_jobs.txt", complete / "ordplan.txt");
+    EXPECT_EQ(complete.RunCommand(Command, -1, close).exitCode, 0);
+    EXPECT_EQ(complete.Report(), ReadFile(Runs() / "three_jobs.prn"));
+  }
+}
+
+// A report that is a FIFO whose reader stops after 1,000 bytes: the failed write ends the run
+// with its error number (EPIPE), not with the signal SIGPIPE.
+TEST(HostileRun, FifoReportWhoseReaderStops) {
+  RunDirectory dir;
+  WriteFile(dir / "ordplan.txt", SevenJobs);
+  ASSERT_EQ(::mkfifo((dir / "ordplan.prn").c_str(), 0644), 0);
+  std::string read;
+  std::thread reader([&] {
+    const int fifo = ::open((dir / "ordplan.prn").c_str(), O_RDONLY);
+    char buffer[100];
+    while (read.size() < 1000) {
+      const ssize_t got = ::read(fifo, buffer, std::min<std::size_t>(100, 1000 - read.size()));
+      if (got <= 0) break;
+      read.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fifo);
+  });
+  const Outcome outcome = dir.RunCommand(Command, -1, DefaultSignals);
+  reader.join();
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.standardError, FailureMessage("EInOutError", "I/O error 32"));
+  EXPECT_EQ(read, SevenJobReport().substr(0, 1000));
+}
+
+// Standard error a pipe without a reader: the message is lost, the exit code stays 1.
+TEST(HostileRun, BrokenStandardError) {
+  RunDirectory dir;  // no ordplan.txt
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  ::close(pipe[0]);
+  const pid_t child = whole_run::Start(Command, dir.Path(), {-1, -1, pipe[1]}, DefaultSignals);
+  ::close(pipe[1]);
+  EXPECT_EQ(whole_run::Wait(child), 1);
+  EXPECT_EQ(dir.Report(), "");
+}
+
+// A real EIO from a pseudo-terminal whose other side closes while the run writes to it as
+// its report, or reads it as its input: "I/O error 5", not the message of denied access.
+TEST(HostileRun, TerminalThatHangsUp) {
+  struct Case {
+    const char* name;
+    const char* terminal;  // the file of the run that is the terminal
+    long call;             // the call the run is blocked in when the terminal hangs up
+  };
+  for (const Case& c :
+       {Case{"report", "ordplan.prn", SYS_write}, Case{"input", "ordplan.txt", SYS_read}}) {
+    SCOPED_TRACE(c.name);
+    RunDirectory dir;
+    if (std::string(c.terminal) != "ordplan.txt") WriteFile(dir / "ordplan.txt", SevenJobs);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    fs::create_symlink(::ptsname(master), dir / c.terminal);
+    RunDirectory streams;
+    const int error = ::open((streams / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t child = whole_run::Start(Command, dir.Path(), {-1, -1, error});
+    ::close(error);
+    EXPECT_TRUE(WaitForSystemCall(child, c.call));
+    ::close(master);
+    const Outcome outcome = Finish(child, streams / "err");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.standardError, FailureMessage("EInOutError", "I/O error 5"));
+  }
+}
+
+// A run that starts while another one ends: held at its lock call (by tracing it) while the
+// other run writes its report and lets it go, it must still empty the report before writing.
+TEST(HostileRun, RunStartingWhileAnotherEnds) {
+  RunDirectory dir;
+  fs::copy_file(Runs() / "three_jobs.txt", dir / "ordplan.txt");
+  // The other run: it holds the report, still empty, when this run opens it.
+  const int other = ::open((dir / "ordplan.prn").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  const pid_t child = whole_run::Start(Command, dir.Path(), {}, [] {
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(120);
+  });
+  int status = 0;
+  ::waitpid(child, &status, 0);  // stopped at its start
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 120) {
+    ::close(other);
+    GTEST_SKIP() << "tracing a started program (ptrace) is not allowed here";
+  }
+  ASSERT_TRUE(WIFSTOPPED(status));
+  bool held = false;
+  for (;;) {
+    ASSERT_EQ(::ptrace(PTRACE_SYSCALL, child, nullptr, nullptr), 0);
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    const std::string call = ReadFile("/proc/" + std::to_string(child) + "/syscall");
+    if (call.rfind(std::to_string(SYS_flock) + " ", 0) == 0) {
+      held = true;
+      break;
+    }
+  }
+  ASSERT_TRUE(held);
+  // The other run writes its report, longer than this run's, and ends.
+  const std::string otherReport(5000, 'o');
+  ASSERT_EQ(::write(other, otherReport.data(), otherReport.size()), 5000);
+  ::close(other);
+  ASSERT_EQ(::ptrace(PTRACE_DETACH, child, nullptr, nullptr), 0);
+  EXPECT_EQ(whole_run::Wait(child), 0);
+  EXPECT_EQ(dir.Report(), ReadFile(Runs() / "three_jobs.prn"));
+}
+
+// The module in the message is the executable's file name, also when the executable has been
+// deleted or replaced while it ran.
+TEST(HostileRun, ExecutableDeletedOrReplacedDuringTheRun) {
+  if (Command.size() != 1) GTEST_SKIP() << "the executable runs through a wrapper";
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced" : "deleted");
+    RunDirectory dir, bin, streams;
+    const fs::path copy = bin / "ordplan-copy";
+    fs::copy_file(Command.back(), copy);
+    ASSERT_EQ(::mkfifo((dir / "ordplan.txt").c_str(), 0644), 0);
+    const int error = ::open((streams / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t child = whole_run::Start({copy.string()}, dir.Path(), {-1, -1, error});
+    ::close(error);
+    // Opened once the run opens its input.
+    const int input = ::open((dir / "ordplan.txt").c_str(), O_WRONLY);
+    fs::remove(copy);
+    if (replaced) {
+      fs::copy_file(Command.back(), copy);
+    }
+    ASSERT_EQ(::write(input, "three\n", 6), 6);
+    ::close(input);
+    const Outcome outcome = Finish(child, streams / "err");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.standardError,
+              whole_run::FailureMessage("ordplan-copy", "EInOutError", "Invalid numeric input"));
+  }
+}
+
+// Under address-space limits that leave the program short of memory anywhere, from its first
+// allocation on, it ends with exit code 0, or 1 and the out-of-memory message; never through
+// std::terminate or a signal. (Below about 5.7 MiB the system's loader fails, with 127.)
+TEST(HostileRun, LittleMemory) {
+  const auto limited = [](rlim_t kibibytes) {
+    return [kibibytes] {
+      const rlimit limit{kibibytes * 1024, kibibytes * 1024};
+      ::setrlimit(RLIMIT_AS, &limit);
+    };
+  };
+  {
+    RunDirectory dir;
+    fs::copy_file(Runs() / "three_jobs.txt", dir / "ordplan.txt");
+    if (dir.RunCommand(Command, -1, limited(256 * 1024)).exitCode != 0) {
+      GTEST_SKIP() << "the executable cannot run under an address-space limit (a sanitizer "
+                      "build reserves more)";
+    }
+  }
+  for (rlim_t kibibytes = 5000; kibibytes <= 9000; kibibytes += 50) {
+    SCOPED_TRACE(kibibytes);
+    RunDirectory dir;
+    fs::copy_file(Runs() / "three_jobs.txt", dir / "ordplan.txt");
+    const Outcome outcome = dir.RunCommand(Command, -1, limited(kibibytes));
+    if (outcome.exitCode == 127) {
+      // The system's loader failed before the program started ("error while loading shared
+      // libraries", "cannot allocate TLS data structures"), and said so.
+      EXPECT_NE(outcome.standardError, "");
+      EXPECT_EQ(outcome.standardError.find("Exception"), std::string::npos);
+    } else if (outcome.exitCode == 1) {
+      EXPECT_EQ(outcome.standardError, FailureMessage("EOutOfMemory", "Out of memory"));
+    } else {
+      EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError;
+      EXPECT_EQ(dir.Report(), ReadFile(Runs() / "three_jobs.prn"));
+    }
+  }
 }
 
 }  // namespace
