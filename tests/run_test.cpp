@@ -564,6 +564,10 @@ TEST(HostileRun, ExecutableDeletedOrReplacedDuringTheRun) {
 // allocation on, it ends with exit code 0, or 1 and the out-of-memory message; never through
 // std::terminate or a signal. (Below about 5.7 MiB the system's loader fails, with 127.)
 TEST(HostileRun, LittleMemory) {
+  if (Command.size() > 1) {
+    GTEST_SKIP() << "the program runs under " << Command.front()
+                 << ", whose own memory the limit would measure";
+  }
   const auto limited = [](rlim_t kibibytes) {
     return [kibibytes] {
       const rlimit limit{kibibytes * 1024, kibibytes * 1024};
