@@ -5,8 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "uint128.h"
-
 namespace ordplan {
 
 // A double's bits are read as an integer of the same width; both must be IEEE 754 binary64
@@ -85,11 +83,16 @@ std::uint64_t RoundToInteger(const Extended& value) {
   return ShiftRounded(value.Significand, -value.Exponent);
 }
 
-bool IsInteger(double value) {
-  return static_cast<double>(static_cast<std::int64_t>(value)) == value;
-}
-
 }  // namespace
+
+// The top 64 bits with the bits below them kept as one sticky bit, which lies below the
+// double's rounding position and so rounds them alike.
+double NearestDoubleOfWide(const UInt128& value) {
+  if (value.High == 0) return static_cast<double>(value.Low);
+  const int drop = BitWidth(value) - 64;
+  const bool sticky = (value - ((value >> drop) << drop)) != UInt128(0);
+  return std::ldexp(static_cast<double>((value >> drop).Low | (sticky ? 1 : 0)), drop);
+}
 
 Extended ToExtended(double value) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
@@ -195,66 +198,76 @@ Extended SquareRoot(const Extended& value) {
   return result;
 }
 
-double RoundedQuotientExactly(double dividend, double divisor) {
-  return ToDouble(Quotient(ToExtended(dividend), ToExtended(divisor)));
+double RoundedQuotientExactly(double dividend, std::int32_t divisor) {
+  return ToDouble(Quotient(ToExtended(dividend), ToExtended(std::int64_t{divisor})));
 }
 
-double RoundedQuotient(double dividend, double divisor) {
-  // Fast path. Let x = dividend / divisor, the dividend an integer below 2^53 and the divisor
-  // an integer n with 1 <= |n| <= MaxFastDivisor, and 2^E <= |x| < 2^(E+1) (so E < 53). The
-  // two roundings differ from one correct rounding only when the 64-bit rounding moves x onto
-  // a midpoint m between two doubles (an odd multiple of 2^(E-53)) without x being m, so only
-  // when 0 < |x - m| <= 2^(E-64). But dividend - n * m is a multiple of 2^(E-53) (E - 53 < 0,
-  // and the dividend is an integer), so where it is not 0, |x - m| >= 2^(E-53) / |n| >
-  // 2^(E-64) for |n| < 2^11. The double division, correctly rounded, is then the result.
-  if (std::fabs(dividend) < 0x1p53 && IsInteger(dividend) && std::fabs(divisor) >= 1 &&
-      std::fabs(divisor) <= MaxFastDivisor && IsInteger(divisor)) {
+double RoundedQuotient(double dividend, std::int32_t divisor) {
+  // Fast path. Let x = dividend / n for an integer n with 1 <= |n| <= MaxFastDivisor, and
+  // 2^E <= |x| < 2^(E+1). The two roundings differ from one correct rounding only when the
+  // 64-bit rounding moves x onto a midpoint m between two doubles (an odd multiple of
+  // 2^(E-53)) without x being m, so only when 0 < |x - m| <= 2^(E-64). But the dividend, at
+  // least |x|, is a multiple of 2^(E-52), so dividend - n * m is a multiple of 2^(E-53), and
+  // where it is not 0, |x - m| >= 2^(E-53) / |n| > 2^(E-64) for |n| < 2^11. The correctly
+  // rounded double division is then the result, as long as x is no subnormal (the dividend
+  // at least 2^-1000) and so has all 53 bits.
+  const double magnitude = std::fabs(dividend);
+  if (divisor >= -MaxFastDivisor && divisor <= MaxFastDivisor && divisor != 0 &&
+      (magnitude >= 0x1p-1000 || dividend == 0) && magnitude <= DBL_MAX) {
     return dividend / divisor;
   }
   return RoundedQuotientExactly(dividend, divisor);
 }
 
-double RoundedRootOfQuotientExactly(double dividend, double divisor) {
-  return ToDouble(SquareRoot(Quotient(ToExtended(dividend), ToExtended(divisor))));
+double RoundedRootOfQuotientExactly(double dividend, std::int32_t divisor) {
+  return ToDouble(SquareRoot(Quotient(ToExtended(dividend), ToExtended(std::int64_t{divisor}))));
 }
 
-double RoundedRootOfQuotient(double dividend, double divisor) {
-  // Fast path, for an integer dividend S with 1 <= S < 2^53 and an integer divisor n with
-  // 1 <= n <= MaxFastDivisor. Let q = S / n, R = sqrt(q), and y = sqrt(S / n) in double.
-  // Two correct roundings put y within one unit u = 2^E of R, where y = M * 2^E with
-  // 2^52 < M < 2^53, so the double nearest R is y - u, y or y + u, according to where R lies
-  // among the midpoints m- = (2M - 1) * 2^(E-1) and m+ = (2M + 1) * 2^(E-1).
+double RoundedRootOfQuotient(double dividend, std::int32_t divisor) {
+  // Fast path, for a dividend S with 2^-900 <= S < 2^900 and a divisor n with
+  // 1 <= n <= MaxFastDivisor. Let q = S / n, R = sqrt(q), and y = sqrt(S / n) in double: two
+  // correct roundings put y within one unit u of R (u = 2^E for y = M * 2^E with
+  // 2^52 <= M < 2^53), so the double nearest R is y - u, y or y + u, according to where R lies
+  // among the midpoints y - u/2 and y + u/2; at M = 2^52 the lower neighbour is nearer, and
+  // R below y then goes the exact way.
   //
   // The result is the double nearest R64, the 64-bit root of the 64-bit quotient, and
   // |R64 - R| < 1.5 * 2^-64 * R (a half unit of the quotient halved by the root, then a half
-  // unit of the root). Where R lies farther than 2^-62 * m from a midpoint m, R64 lies on the
-  // same side of it and is not m, so R64 and R round alike. That distance is checked without
-  // rounding: |R - m| = |q - m^2| / (R + m) with R + m < 2.001 m, so
-  // |S * 2^(2 - 2E) - n * (2M +- 1)^2| > n * (2M +- 1)^2 / 2^60 suffices, in 128-bit integers
-  // (S * 2^(2 - 2E) is about 4 n M^2 < 2^119). Anything else goes the exact way.
-  if (dividend >= 1 && dividend < 0x1p53 && divisor >= 1 && divisor <= MaxFastDivisor &&
-      IsInteger(dividend) && IsInteger(divisor)) {
-    const double y = std::sqrt(dividend / divisor);
+  // unit of the root), which is below u / 2^9. So where R lies farther than u / 2^8 from each
+  // midpoint, R64 lies on the same side of it as R and is not the midpoint: R64 and R round
+  // alike.
+  //
+  // Where R lies: R - y = (q - y^2) / (R + y) = rho / (n * (R + y)) with rho = S - n * y^2, and
+  // R + y = 2y within a relative 2^-52, so (R - y) / u = rho / (2 * n * y * u) to far better
+  // than the margin. rho is computed without loss: y^2 = hi + lo exactly (Dekker's product of
+  // Veltkamp halves, with no contraction into fused multiply-adds: the build turns it off),
+  // hi = hh + hl with halves of 26 and 27 bits, so n * hh and n * hl are exact (n has at most
+  // 11 bits); S - n * hh is exact (the two lie within a factor 2 of each other), and the two
+  // last subtractions and n * lo round by at most 2^-53 of values below 2^-50 * S, while
+  // n * y * u is about 2^-52 * S. Anything else goes the exact way.
+  if (dividend >= 0x1p-900 && dividend < 0x1p900 && divisor >= 1 && divisor <= MaxFastDivisor) {
+    const double n = divisor;
+    const double y = std::sqrt(dividend / n);
+    constexpr double Splitter = 0x1p27 + 1;
+    const double yc = Splitter * y;
+    const double yh = yc - (yc - y);
+    const double yl = y - yh;
+    const double hi = y * y;
+    const double lo = ((yh * yh - hi) + 2 * yh * yl) + yl * yl;
+    const double hc = Splitter * hi;
+    const double hh = hc - (hc - hi);
+    const double hl = hi - hh;
+    const double rho = ((dividend - n * hh) - n * hl) - n * lo;
+
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(y);
-    const std::uint64_t m = (bits & FractionMask) | (std::uint64_t{1} << 52);
-    const int e = static_cast<int>(bits >> 52) - 1075;  // y > 0: no sign bit
-    const int shift = 2 - 2 * e;
-    const std::uint64_t s = static_cast<std::uint64_t>(dividend);
-    if (m != std::uint64_t{1} << 52 && shift > 0 && std::bit_width(s) + shift <= 126) {
-      const std::uint64_t n = static_cast<std::uint64_t>(divisor);
-      const UInt128 x = UInt128(s) << shift;
-      const UInt128 square = Multiply(m, m) << 2;  // 4 M^2 < 2^108
-      const UInt128 lower = (square - UInt128(4 * m) + UInt128(1)) * n;
-      const UInt128 upper = (square + UInt128(4 * m) + UInt128(1)) * n;
-      const UInt128 lowerMargin = (lower >> 60) + UInt128(1);
-      const UInt128 upperMargin = (upper >> 60) + UInt128(1);
-      const bool aboveLower = x > lower + lowerMargin;
-      const bool belowLower = x + lowerMargin < lower;
-      const bool aboveUpper = x > upper + upperMargin;
-      const bool belowUpper = x + upperMargin < upper;
-      if (aboveLower && belowUpper) return y;
-      if (aboveUpper) return std::bit_cast<double>(bits + 1);
-      if (belowLower) return std::bit_cast<double>(bits - 1);
+    const double unit =
+        std::bit_cast<double>((bits & 0x7FF0000000000000u) - (std::uint64_t{52} << 52));
+    const double half = n * y * unit;  // rho at a midpoint, up to its sign
+    const bool bottomOfBinade = (bits & FractionMask) == 0;
+    if (rho > half * (1 + 0x1p-7)) return std::bit_cast<double>(bits + 1);
+    if (!(rho < 0 && bottomOfBinade)) {
+      if (std::fabs(rho) < half * (1 - 0x1p-7)) return y;
+      if (rho < -half * (1 + 0x1p-7)) return std::bit_cast<double>(bits - 1);
     }
   }
   return RoundedRootOfQuotientExactly(dividend, divisor);

@@ -15,9 +15,9 @@
 //   critical ratio of due date 115 and processing time 2051 is 0x1.cb53c097c7156p-5 here,
 //   where a plain double division gives 0x1.cb53c097c7155p-5 (the 64-bit quotient lies
 //   exactly on the midpoint between the two doubles, and the tie goes to the even one). A
-//   quotient of an integer below 2^53 by an integer of at most MaxFastDivisor in magnitude
-//   never shows this (proof at the fast path), which covers every mean; the critical ratio's
-//   divisor is a processing time, up to 2^31, and goes the exact way.
+//   quotient by an integer of at most MaxFastDivisor in magnitude never shows this (proof at
+//   the fast path), which covers every mean; the critical ratio's divisor is a processing
+//   time, up to 2^31, and beyond that goes the exact way.
 // - RoundedRootOfQuotient(a, b): the square root of a / b, where the quotient is rounded to a
 //   64-bit significand, its root is rounded to a 64-bit significand, and only that root is
 //   rounded to a double. Double rounding shows here too: the root-mean-square of one job of
@@ -56,6 +56,8 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "uint128.h"
+
 namespace ordplan {
 
 static_assert(FLT_EVAL_METHOD == 0,
@@ -73,6 +75,15 @@ struct Extended {
   friend bool operator==(const Extended&, const Extended&) = default;
 };
 
+// The double nearest to `value`, ties to even; values below 2^63 convert in one instruction.
+double NearestDoubleOfWide(const UInt128& value);
+inline double NearestDouble(const UInt128& value) {
+  if (value.High == 0 && (value.Low >> 63) == 0) {
+    return static_cast<double>(static_cast<std::int64_t>(value.Low));
+  }
+  return NearestDoubleOfWide(value);
+}
+
 // Exact conversions. A double must be finite.
 Extended ToExtended(double value);
 Extended ToExtended(std::int64_t value);
@@ -87,20 +98,19 @@ Extended Quotient(const Extended& dividend, const Extended& divisor);
 Extended Product(const Extended& a, const Extended& b);
 Extended SquareRoot(const Extended& value);
 
-// Largest divisor magnitude for which a double division of an integer below 2^53 equals
-// RoundedQuotient.
-inline constexpr int MaxFastDivisor = 2047;
+// Largest divisor magnitude for which the fast paths below decide.
+inline constexpr std::int32_t MaxFastDivisor = 2047;
 
-// dividend / divisor rounded to a 64-bit significand, then to a double. Both finite, divisor
-// not zero.
-double RoundedQuotient(double dividend, double divisor);
-double RoundedQuotientExactly(double dividend, double divisor);  // without the fast path
+// dividend / divisor rounded to a 64-bit significand, then to a double. The dividend finite,
+// the divisor not zero.
+double RoundedQuotient(double dividend, std::int32_t divisor);
+double RoundedQuotientExactly(double dividend, std::int32_t divisor);  // no fast path
 
 // sqrt(dividend / divisor) with the quotient and the root rounded to a 64-bit significand and
-// the root then to a double. Both finite, divisor not zero, the quotient not below zero
-// (+0 and -0 allowed).
-double RoundedRootOfQuotient(double dividend, double divisor);
-double RoundedRootOfQuotientExactly(double dividend, double divisor);  // without the fast path
+// the root then to a double. The dividend finite, the divisor not zero, the quotient not below
+// zero (+0 and -0 allowed).
+double RoundedRootOfQuotient(double dividend, std::int32_t divisor);
+double RoundedRootOfQuotientExactly(double dividend, std::int32_t divisor);  // no fast path
 
 // The fixed-point field's first rounding: the 19 digits of D and the scale k (rules above).
 struct ScaledDigits {

@@ -4,13 +4,12 @@
 #pragma once
 
 #include <bit>
-#include <cmath>
 #include <compare>
 #include <cstdint>
 
 namespace ordplan {
 
-struct UInt128 {
+struct alignas(16) UInt128 {
   std::uint64_t High = 0;
   std::uint64_t Low = 0;
 
@@ -110,15 +109,6 @@ constexpr UInt128 Divide(const UInt128& value, std::uint64_t divisor, std::uint6
   const std::uint64_t high = value.High / divisor;
   const std::uint64_t low = DivideWide(value.High % divisor, value.Low, divisor, remainder);
   return UInt128(high, low);
-}
-
-// The double nearest to `value`, ties to even: the top 64 bits with the bits below them kept as
-// one sticky bit, which lies below the double's rounding position and so rounds them alike.
-inline double NearestDouble(const UInt128& value) {
-  if (value.High == 0) return static_cast<double>(value.Low);
-  const int drop = BitWidth(value) - 64;
-  const bool sticky = (value - ((value >> drop) << drop)) != UInt128(0);
-  return std::ldexp(static_cast<double>((value >> drop).Low | (sticky ? 1 : 0)), drop);
 }
 
 }  // namespace ordplan

@@ -277,7 +277,7 @@ std::string PlainReport(const std::vector<Job>& input) {
       report.WriteInteger(square, 10);
       report.WriteLineEnd();
     }
-    const double n = static_cast<double>(jobs.size());
+    const std::int32_t n = static_cast<std::int32_t>(jobs.size());
     const double mean = RoundedQuotientExactly(sum, n);
     const double rms = RoundedRootOfQuotientExactly(sumOfSquares, n);
     if (mean < bestMean) bestMean = mean, bestMeanSequence = number;

@@ -14,7 +14,7 @@ namespace {
 
 struct QuotientCase {
   double dividend;
-  double divisor;
+  std::int32_t divisor;
   double expected;
 };
 
@@ -38,9 +38,9 @@ const QuotientCase QuotientCases[] = {
     {2147483647, 1, 2147483647},
     {-2147483648.0, -1, 2147483648.0},
     {0x1.fffffffffffffp+52, 3, 0x1.5555555555555p+51},
-    {1, 0x1p1000, 0x1p-1000},
-    {0x1.8p-999, 0x1p75, 0x1p-1073},  // subnormal: 1.5 units of 2^-1074, the tie goes to 2
-    {0x1p-1000, 0x1p75, 0.0},         // half the smallest subnormal: the tie goes to 0
+    {0x1p-100, 1024, 0x1p-110},
+    {0x1.8p-1043, -2147483647 - 1, -0x1p-1073},  // -1.5 units of 2^-1074: the tie goes to 2
+    {0x1p-1044, -2147483647 - 1, -0.0},          // half the smallest subnormal: to 0
 };
 
 TEST(RoundedQuotient, TwoRoundingsAsTheTableSays) {
@@ -55,7 +55,7 @@ TEST(RoundedQuotient, TwoRoundingsAsTheTableSays) {
 
 struct RootCase {
   double dividend;
-  double divisor;
+  std::int32_t divisor;
   double expected;
 };
 
@@ -175,6 +175,28 @@ TEST(Extended, OperationsRoundOnceToNearestEven) {
   EXPECT_EQ(ToExtended(-2.5), (Extended{true, 0xA000000000000000u, -62}));
 }
 
+TEST(NearestDouble, RoundsTiesToEven) {
+  struct Case {
+    UInt128 value;
+    double nearest;
+  };
+  const Case cases[] = {
+      {UInt128(0), 0},
+      {UInt128(1, 0), 0x1p64},
+      // 2^65 + 2^12 lies halfway between 2^65 and 2^65 + 2^13: to the even one, 2^65.
+      {UInt128(2, 0x1000), 0x1p65},
+      {UInt128(2, 0x1001), 0x1p65 + 0x1p13},  // just above the tie
+      {UInt128(2, 0x3000), 0x1p65 + 0x1p14},  // the tie between odd and even: up
+      // A tie that only the bits below the top 64 break.
+      {UInt128(0x20000000000001u, 0x1), 0x1p117 + 0x1p65},
+      {UInt128(0x20000000000001u, 0x0), 0x1p117},
+      {UInt128(~std::uint64_t{0}), 0x1p64},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NearestDouble(c.value), c.nearest) << c.value.High << ":" << c.value.Low;
+  }
+}
+
 // The fast paths against the exact ones, on values where they decide and near the places where
 // they must not.
 TEST(Extended, FastPathsAgreeWithTheExactPaths) {
@@ -182,7 +204,7 @@ TEST(Extended, FastPathsAgreeWithTheExactPaths) {
   auto integerBelow = [&](int bits) { return static_cast<double>(random() >> (64 - bits)); };
   for (int i = 0; i < 60000; ++i) {
     const double dividend = integerBelow(1 + static_cast<int>(random() % 53));
-    const double divisor = static_cast<double>(1 + random() % (i % 3 == 0 ? 2047 : 10));
+    const std::int32_t divisor = static_cast<std::int32_t>(1 + random() % (i % 3 == 0 ? 2047 : 10));
     const double sign = i % 2 == 0 ? 1 : -1;
     ASSERT_EQ(RoundedQuotient(sign * dividend, divisor),
               RoundedQuotientExactly(sign * dividend, divisor))
@@ -194,7 +216,7 @@ TEST(Extended, FastPathsAgreeWithTheExactPaths) {
   // Quotients n * m^2 with m a midpoint between two doubles, and their neighbours: their roots
   // lie at or next to the midpoints, where the fast path must hand over.
   for (int i = 0; i < 30000; ++i) {
-    const double n = static_cast<double>(1 + random() % 10);
+    const std::int32_t n = static_cast<std::int32_t>(1 + random() % 10);
     const double y = std::ldexp(static_cast<double>((random() >> 12) | (std::uint64_t{1} << 52)),
                                 -52 + static_cast<int>(random() % 20));
     const double midpoint = y + std::ldexp(std::nextafter(y, 1e300) - y, -1);
@@ -226,9 +248,17 @@ TEST(Extended, SameAsTheX87WhereThereIsOne) {
       const double a = anyDouble(i % 2 == 0 ? 60 : 500);
       const double b = anyDouble(i % 2 == 0 ? 60 : 500);
       const long double quotient = static_cast<long double>(a) / static_cast<long double>(b);
-      ASSERT_EQ(RoundedQuotientExactly(a, b), static_cast<double>(quotient)) << a << " / " << b;
-      ASSERT_EQ(RoundedRootOfQuotientExactly(a, b), static_cast<double>(std::sqrt(quotient)))
+      const Extended exact = Quotient(ToExtended(a), ToExtended(b));
+      ASSERT_EQ(ToDouble(exact), static_cast<double>(quotient)) << a << " / " << b;
+      ASSERT_EQ(ToDouble(SquareRoot(exact)), static_cast<double>(std::sqrt(quotient)))
           << a << " / " << b;
+      const std::int32_t n = static_cast<std::int32_t>(random());
+      const long double byInteger = static_cast<long double>(a) / n;
+      ASSERT_EQ(RoundedQuotient(a, n), static_cast<double>(byInteger)) << a << " / " << n;
+      if (n > 0) {
+        ASSERT_EQ(RoundedRootOfQuotient(a, n), static_cast<double>(std::sqrt(byInteger)))
+            << a << " / " << n;
+      }
 
       const double magnitude = anyDouble(i % 4 == 0 ? 1000 : 40);
       long double v = magnitude;

@@ -118,7 +118,7 @@ TEST(FixedField, FastPathAgreesWithStepByStep) {
     check(std::nextafter(small, 1e300));
     // quotients as the mean and the critical ratio form them
     const double numerator = static_cast<double>(static_cast<std::int32_t>(random()));
-    const double denominator = static_cast<double>(static_cast<std::int32_t>(random() % 2000) + 1);
+    const std::int32_t denominator = static_cast<std::int32_t>(random() % 2000) + 1;
     check(RoundedQuotient(numerator, denominator));
     check(std::sqrt(std::fabs(numerator) / denominator));
     // arbitrary bit patterns below 2^41

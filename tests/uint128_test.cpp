@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <random>
 
 namespace ordplan {
@@ -73,28 +72,6 @@ TEST(UInt128, DivisionAtTheLimits) {
     EXPECT_EQ(Divide(c.value, c.divisor, remainder),
               DivideBitByBit(c.value, c.divisor, expectedRemainder));
     EXPECT_EQ(remainder, expectedRemainder);
-  }
-}
-
-TEST(UInt128, NearestDoubleRoundsTiesToEven) {
-  struct Case {
-    UInt128 value;
-    double nearest;
-  };
-  const Case cases[] = {
-      {UInt128(0), 0},
-      {UInt128(1, 0), 0x1p64},
-      // 2^65 + 2^12 lies halfway between 2^65 and 2^65 + 2^13: to the even one, 2^65.
-      {UInt128(2, 0x1000), 0x1p65},
-      {UInt128(2, 0x1001), 0x1p65 + 0x1p13},  // just above the tie
-      {UInt128(2, 0x3000), 0x1p65 + 0x1p14},  // the tie between odd and even: up
-      // A tie that only the bits below the top 64 break.
-      {UInt128(0x20000000000001u, 0x1), 0x1p117 + 0x1p65},
-      {UInt128(0x20000000000001u, 0x0), 0x1p117},
-      {UInt128(~std::uint64_t{0}), 0x1p64},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(NearestDouble(c.value), c.nearest) << c.value.High << ":" << c.value.Low;
   }
 }
 
