@@ -6,7 +6,7 @@
 
 #include "code_page.h"
 #include "failure.h"
-#include "job_list.h"
+#include "input_text_file.h"
 #include "memory_file_system.h"
 #include "run.h"
 

@@ -5,7 +5,7 @@
 
 #include "evaluation.h"
 #include "failure.h"
-#include "job_list.h"
+#include "input_text_file.h"
 #include "output_text_file.h"
 #include "platform.h"
 
