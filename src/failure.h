@@ -12,8 +12,8 @@
 namespace ordplan {
 
 // A failure that ends the run. `Kind` names its class ("EInOutError", "EZeroDivide",
-// "EInvalidOp", "EOverflow", "ERangeError"), `Message` says what happened, and `Address` is
-// the code address of the call site that raised it.
+// "EInvalidOp", "EOverflow", "ERangeError", "EOutOfMemory"), `Message` says what happened, and
+// `Address` is the code address of the call site that raised it.
 class RunFailure : public std::exception {
  public:
   RunFailure(std::string kind, std::string message, std::uintptr_t address)

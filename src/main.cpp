@@ -15,13 +15,13 @@ int main() {
   std::unique_ptr<ordplan::RunState> run;
   try {
     system = std::make_unique<ordplan::SystemServices>(ordplan::OpenSystemServices());
-    run = std::make_unique<ordplan::RunState>(*system->Files, *system->Text);
+    run = std::make_unique<ordplan::RunState>(*system->Files, *system->CodePage);
     ordplan::Run(*run);
     return 0;
   } catch (const ordplan::RunFailure& failure) {
     run->ReportFile.Abandon();  // only a run raises a RunFailure
     try {
-      const ordplan::Process& host = *system->Host;
+      const ordplan::Process& host = *system->Process;
       host.WriteStandardError(
           ordplan::FailureText(failure, host.ExecutableName(), host.ImageBase()));
     } catch (const std::bad_alloc&) {

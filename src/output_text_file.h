@@ -44,7 +44,8 @@ class OutputTextFile {
   // Records the name; touches no file.
   void Bind(std::u16string name);
 
-  // Creates the named file, or empties it; records 5 when it may not be written.
+  // Creates the named file, or empties it; records the failure (access denied when the file
+  // may not be written) and leaves an existing file as it was when it cannot.
   void Create();
 
   // A text, converted to the code page, with no padding.

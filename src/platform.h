@@ -122,8 +122,8 @@ class Process {
 // (SetUpProcess) if that has not been done yet.
 struct SystemServices {
   std::unique_ptr<FileSystem> Files;
-  std::unique_ptr<CodePage> Text;
-  std::unique_ptr<Process> Host;
+  std::unique_ptr<ordplan::CodePage> CodePage;
+  std::unique_ptr<ordplan::Process> Process;
 };
 SystemServices OpenSystemServices();
 

@@ -250,8 +250,8 @@ TEST_F(FileTest, FailedOpensKeepTheSystemsErrorNumbers) {
 // The name of the running executable, and the image it runs from.
 TEST(WindowsProcess, NameAndImage) {
   const SystemServices system = OpenSystemServices();
-  EXPECT_EQ(system.Host->ExecutableName(), "ordplan_tests.exe");
-  const std::uintptr_t base = system.Host->ImageBase();
+  EXPECT_EQ(system.Process->ExecutableName(), "ordplan_tests.exe");
+  const std::uintptr_t base = system.Process->ImageBase();
   const auto* header = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
   ASSERT_EQ(header->e_magic, IMAGE_DOS_SIGNATURE);
   const auto* image = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + header->e_lfanew);
