@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -45,6 +46,25 @@ struct MeanField {
 // A power of two. Sums of tardiness are integers; consecutive ones take consecutive slots.
 constexpr std::size_t MeanSlots = 2048;
 
+// The root-mean-square and its field for one sum of squares, when the field has the common
+// eight characters.
+struct RmsField {
+  double SumOfSquares;  // negative: empty (sums of squares are never negative)
+  double Rms;
+  char Text[8];
+  std::uint64_t Spare;
+};
+static_assert(sizeof(RmsField) == 32);
+// A power of two. Sums of squares below 2^53 are integers and take consecutive slots.
+constexpr std::size_t RmsSlots = 16384;
+
+// The slot of a sum: its integer part where that fits in 64 bits.
+std::size_t SlotOf(double sum, std::size_t slots) {
+  const std::uint64_t key =
+      sum < 0x1p63 ? static_cast<std::uint64_t>(sum) : std::bit_cast<std::uint64_t>(sum);
+  return static_cast<std::size_t>(key & (slots - 1));
+}
+
 // A text in the code page, kept with room after it for a copy of fixed size.
 struct PaddedText {
   char Text[32] = {};
@@ -75,6 +95,9 @@ class BlockGenerator {
   // Formats the fields of job `job` placed after the jobs of the set `before`.
   [[gnu::noinline]] void FormatRowEnd(int job, unsigned before, RowEnd& end);
   [[gnu::noinline]] void FormatMean(double sum, MeanField& field);
+  // Sets `field` for `sumOfSquares` when its field has eight characters; returns the
+  // root-mean-square.
+  [[gnu::noinline]] double FormatRms(double sumOfSquares, RmsField& field);
 
   RunState& run_;
   OutputTextFile& report_;
@@ -107,6 +130,7 @@ class BlockGenerator {
 
   std::unique_ptr<RowEnd[]> rowEnds_;  // at (job << n) | set before it
   std::unique_ptr<MeanField[]> means_;
+  std::unique_ptr<RmsField[]> rmsFields_;
 };
 
 bool BlockGenerator::Prepare() {
@@ -143,10 +167,14 @@ bool BlockGenerator::Prepare() {
               2 * MaxLastLineField + 2 + 64;
   rowEnds_ = std::make_unique<RowEnd[]>(count << count);
   means_ = std::make_unique<MeanField[]>(MeanSlots);
+  rmsFields_ = std::make_unique<RmsField[]>(RmsSlots);
+  for (std::size_t i = 0; i < RmsSlots; ++i) rmsFields_[i].SumOfSquares = -1;
   return true;
 }
 
-int BlockGenerator::NextOrder() {
+inline int BlockGenerator::NextOrder() {
+  // The longest decreasing tail comes last in its own order; the job before it moves up to the
+  // next larger job of the tail, and the tail is turned round to increase.
   int i = n_ - 2;
   while (i >= 0 && order_[static_cast<std::size_t>(i)] > order_[static_cast<std::size_t>(i) + 1]) {
     --i;
@@ -156,7 +184,9 @@ int BlockGenerator::NextOrder() {
   std::size_t j = static_cast<std::size_t>(n_ - 1);
   while (order_[j] < order_[first]) --j;
   std::swap(order_[first], order_[j]);
-  std::reverse(order_.begin() + i + 1, order_.begin() + n_);
+  for (std::size_t a = first + 1, b = static_cast<std::size_t>(n_ - 1); a < b; ++a, --b) {
+    std::swap(order_[a], order_[b]);
+  }
   return i;
 }
 
@@ -214,6 +244,17 @@ void BlockGenerator::FormatMean(double sum, MeanField& field) {
   field.Length = static_cast<std::uint8_t>(length);
 }
 
+double BlockGenerator::FormatRms(double sumOfSquares, RmsField& field) {
+  const double rms = RmsTardiness(sumOfSquares, n_);
+  char text[MaxFieldText];
+  if (FormatFixed(rms, 8, 3, text) == sizeof field.Text) {
+    field.SumOfSquares = sumOfSquares;
+    field.Rms = rms;
+    std::memcpy(field.Text, text, sizeof field.Text);
+  }
+  return rms;
+}
+
 void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
   for (int j = 0; j < n_; ++j) order_[static_cast<std::size_t>(j)] = j;
   const std::size_t n = static_cast<std::size_t>(n_);
@@ -230,7 +271,9 @@ void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
   std::int64_t nextPowerOfTen = 1;  // the number's digits change here
   const char* previous = nullptr;   // the previous block, when it lies just before the next one
 
-  for (int changed = NextOrder(); changed >= 0; changed = NextOrder()) {
+  for (;;) {
+    const int changed = NextOrder();
+    if (changed < 0) break;
     char* const out = report_.Room(maxBlock_);
     if (out == nullptr || pending.Code != 0) [[unlikely]] {
       // The batch fills during this block: ReportSequence writes it, with its checks.
@@ -294,7 +337,9 @@ void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
     if (mean.Length == 0 || mean.Sum != sumTardiness) [[unlikely]] {
       FormatMean(sumTardiness, mean);
     }
-    const double rms = RmsTardiness(sumSquares, n_);
+    RmsField& rmsField = rmsFields_[SlotOf(sumSquares, RmsSlots)];
+    const double rms =
+        rmsField.SumOfSquares == sumSquares ? rmsField.Rms : FormatRms(sumSquares, rmsField);
     if (!(mean.Mean >= bestMean)) {
       bestMean = mean.Mean;
       bestMeanSequence = sequence;
@@ -310,7 +355,12 @@ void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
     at += mean.Length;
     std::memcpy(at, rmsTitle_.Text, sizeof rmsTitle_.Text);
     at += rmsTitle_.Length;
-    at += FormatFixed(rms, 8, 3, at);
+    if (rmsField.SumOfSquares == sumSquares) [[likely]] {
+      std::memcpy(at, rmsField.Text, sizeof rmsField.Text);
+      at += sizeof rmsField.Text;
+    } else {
+      at += FormatFixed(rms, 8, 3, at);
+    }
     at[0] = '\r';
     at[1] = '\n';
     at += 2;
