@@ -36,26 +36,20 @@ struct alignas(64) RowEnd {
 };
 static_assert(sizeof(RowEnd) == 64);
 
-// The fixed-point field of a mean, and the mean, for one sum of tardiness.
-struct MeanField {
-  char Text[24];
+// A value of the last line and its fixed-point field, kept for the sum it follows from: the
+// mean for a sum of tardiness, the root-mean-square for a sum of squares. Both sums are never
+// negative, so a negative Sum marks an empty slot.
+struct LastLineField {
   double Sum;
-  double Mean;
-  std::uint8_t Length;  // 0: empty
+  double Value;
+  char Text[15];
+  std::uint8_t Length;
 };
-// A power of two. Sums of tardiness are integers; consecutive ones take consecutive slots.
-constexpr std::size_t MeanSlots = 2048;
+static_assert(sizeof(LastLineField) == 32);
 
-// The root-mean-square and its field for one sum of squares, when the field has the common
-// eight characters.
-struct RmsField {
-  double SumOfSquares;  // negative: empty (sums of squares are never negative)
-  double Rms;
-  char Text[8];
-  std::uint64_t Spare;
-};
-static_assert(sizeof(RmsField) == 32);
-// A power of two. Sums of squares below 2^53 are integers and take consecutive slots.
+// Powers of two. Sums of tardiness are integers, and so are sums of squares below 2^53;
+// consecutive ones take consecutive slots.
+constexpr std::size_t MeanSlots = 4096;
 constexpr std::size_t RmsSlots = 16384;
 
 // The slot of a sum: its integer part where that fits in 64 bits.
@@ -94,10 +88,9 @@ class BlockGenerator {
   void WriteFirstLines(char* out, std::int32_t number);
   // Formats the fields of job `job` placed after the jobs of the set `before`.
   [[gnu::noinline]] void FormatRowEnd(int job, unsigned before, RowEnd& end);
-  [[gnu::noinline]] void FormatMean(double sum, MeanField& field);
-  // Sets `field` for `sumOfSquares` when its field has eight characters; returns the
-  // root-mean-square.
-  [[gnu::noinline]] double FormatRms(double sumOfSquares, RmsField& field);
+  // Fills `field` for `sum`: the value `compute(sum, n)` and its field.
+  [[gnu::noinline]] void FormatField(double sum, double (*compute)(double, std::int32_t),
+                                     LastLineField& field);
 
   RunState& run_;
   OutputTextFile& report_;
@@ -129,8 +122,8 @@ class BlockGenerator {
   std::size_t labelStart_ = 0;  // where the labels start in line 1
 
   std::unique_ptr<RowEnd[]> rowEnds_;  // at (job << n) | set before it
-  std::unique_ptr<MeanField[]> means_;
-  std::unique_ptr<RmsField[]> rmsFields_;
+  std::unique_ptr<LastLineField[]> means_;
+  std::unique_ptr<LastLineField[]> rmsFields_;
 };
 
 bool BlockGenerator::Prepare() {
@@ -166,9 +159,10 @@ bool BlockGenerator::Prepare() {
               count * (longestJob + TextRoom) + meanTitle_.Length + rmsTitle_.Length +
               2 * MaxLastLineField + 2 + 64;
   rowEnds_ = std::make_unique<RowEnd[]>(count << count);
-  means_ = std::make_unique<MeanField[]>(MeanSlots);
-  rmsFields_ = std::make_unique<RmsField[]>(RmsSlots);
-  for (std::size_t i = 0; i < RmsSlots; ++i) rmsFields_[i].SumOfSquares = -1;
+  means_ = std::make_unique<LastLineField[]>(MeanSlots);
+  for (std::size_t i = 0; i < MeanSlots; ++i) means_[i].Sum = -1;
+  rmsFields_ = std::make_unique<LastLineField[]>(RmsSlots);
+  for (std::size_t i = 0; i < RmsSlots; ++i) rmsFields_[i].Sum = -1;
   return true;
 }
 
@@ -235,24 +229,14 @@ void BlockGenerator::FormatRowEnd(int job, unsigned before, RowEnd& end) {
   end.SquaredTardiness = SquaredTardinessTerm(placed);
 }
 
-void BlockGenerator::FormatMean(double sum, MeanField& field) {
+void BlockGenerator::FormatField(double sum, double (*compute)(double, std::int32_t),
+                                 LastLineField& field) {
   field.Sum = sum;
-  field.Mean = MeanTardiness(sum, n_);
+  field.Value = compute(sum, n_);
   char text[MaxFieldText];
-  const std::size_t length = FormatFixed(field.Mean, 8, 3, text);  // at most 15: see above
+  const std::size_t length = FormatFixed(field.Value, 8, 3, text);  // at most 15: see above
   std::memcpy(field.Text, text, std::min(length, sizeof field.Text));
   field.Length = static_cast<std::uint8_t>(length);
-}
-
-double BlockGenerator::FormatRms(double sumOfSquares, RmsField& field) {
-  const double rms = RmsTardiness(sumOfSquares, n_);
-  char text[MaxFieldText];
-  if (FormatFixed(rms, 8, 3, text) == sizeof field.Text) {
-    field.SumOfSquares = sumOfSquares;
-    field.Rms = rms;
-    std::memcpy(field.Text, text, sizeof field.Text);
-  }
-  return rms;
 }
 
 void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
@@ -333,34 +317,29 @@ void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
     // The last line, and the best values.
     const std::int32_t sequence = counter;
     ++counter;
-    MeanField& mean = means_[static_cast<std::uint64_t>(sumTardiness) & (MeanSlots - 1)];
-    if (mean.Length == 0 || mean.Sum != sumTardiness) [[unlikely]] {
-      FormatMean(sumTardiness, mean);
+    LastLineField& mean = means_[SlotOf(sumTardiness, MeanSlots)];
+    if (mean.Sum != sumTardiness) {
+      FormatField(sumTardiness, MeanTardiness, mean);
     }
-    RmsField& rmsField = rmsFields_[SlotOf(sumSquares, RmsSlots)];
-    const double rms =
-        rmsField.SumOfSquares == sumSquares ? rmsField.Rms : FormatRms(sumSquares, rmsField);
-    if (!(mean.Mean >= bestMean)) {
-      bestMean = mean.Mean;
+    LastLineField& rms = rmsFields_[SlotOf(sumSquares, RmsSlots)];
+    if (rms.Sum != sumSquares) FormatField(sumSquares, RmsTardiness, rms);
+    if (!(mean.Value >= bestMean)) {
+      bestMean = mean.Value;
       bestMeanSequence = sequence;
     }
-    if (!(rms >= bestRms)) {
-      bestRms = rms;
+    if (!(rms.Value >= bestRms)) {
+      bestRms = rms.Value;
       bestRmsSequence = sequence;
     }
     char* at = row;
     std::memcpy(at, meanTitle_.Text, sizeof meanTitle_.Text);
     at += meanTitle_.Length;
-    std::memcpy(at, mean.Text, sizeof mean.Text);
+    std::memcpy(at, mean.Text, 16);  // the text and the byte after it
     at += mean.Length;
     std::memcpy(at, rmsTitle_.Text, sizeof rmsTitle_.Text);
     at += rmsTitle_.Length;
-    if (rmsField.SumOfSquares == sumSquares) [[likely]] {
-      std::memcpy(at, rmsField.Text, sizeof rmsField.Text);
-      at += sizeof rmsField.Text;
-    } else {
-      at += FormatFixed(rms, 8, 3, at);
-    }
+    std::memcpy(at, rms.Text, 16);
+    at += rms.Length;
     at[0] = '\r';
     at[1] = '\n';
     at += 2;
