@@ -252,6 +252,7 @@ void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
   double bestRms = run_.BestRmsTardiness;
   std::int32_t bestMeanSequence = run_.BestMeanSequence;
   std::int32_t bestRmsSequence = run_.BestRmsSequence;
+  std::int32_t number = counter;    // the counter, kept in a register while blocks are generated
   std::int64_t nextPowerOfTen = 1;  // the number's digits change here
   const char* previous = nullptr;   // the previous block, when it lies just before the next one
 
@@ -265,7 +266,9 @@ void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
       run_.BestRmsTardiness = bestRms;
       run_.BestMeanSequence = bestMeanSequence;
       run_.BestRmsSequence = bestRmsSequence;
+      counter = number;
       PlainBlock(permutation, counter);
+      number = counter;
       bestMean = run_.BestMeanTardiness;
       bestRms = run_.BestRmsTardiness;
       bestMeanSequence = run_.BestMeanSequence;
@@ -275,11 +278,11 @@ void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
     }
 
     std::size_t from = static_cast<std::size_t>(changed);
-    if (previous == nullptr || counter >= nextPowerOfTen) [[unlikely]] {
+    if (previous == nullptr || number >= nextPowerOfTen) [[unlikely]] {
       // After a block written elsewhere, or when the number gains a digit: the whole block.
       from = 0;
-      WriteFirstLines(out, counter);
-      while (nextPowerOfTen <= counter) nextPowerOfTen *= 10;
+      WriteFirstLines(out, number);
+      while (nextPowerOfTen <= number) nextPowerOfTen *= 10;
     } else {
       // The previous block up to the first changed row, with the number counted on: the
       // previous number is not all nines, so the carry stops within its digits.
@@ -315,9 +318,10 @@ void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
     }
 
     // The last line, and the best values.
-    const std::int32_t sequence = counter;
-    ++counter;
-    LastLineField& mean = means_[SlotOf(sumTardiness, MeanSlots)];
+    const std::int32_t sequence = number;
+    ++number;
+    // A sum of tardiness is below 2^39 (ten values below 2^35): its integer part is the key.
+    LastLineField& mean = means_[static_cast<std::uint64_t>(sumTardiness) & (MeanSlots - 1)];
     if (mean.Sum != sumTardiness) {
       FormatField(sumTardiness, MeanTardiness, mean);
     }
@@ -347,6 +351,7 @@ void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
     previous = out;
   }
 
+  counter = number;
   run_.BestMeanTardiness = bestMean;
   run_.BestRmsTardiness = bestRms;
   run_.BestMeanSequence = bestMeanSequence;
