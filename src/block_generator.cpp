@@ -65,8 +65,10 @@ struct PaddedText {
   std::size_t Length = 0;
 };
 
-// Longest fields of the last line: a mean or root-mean-square below 2^35 takes 15 characters.
-constexpr std::size_t MaxLastLineField = 24;
+// What a field of the last line takes in the block at most: a mean or root-mean-square is no
+// larger than the largest tardiness, below 2^35, and takes up to 15 characters; 16 bytes are
+// copied.
+constexpr std::size_t MaxLastLineField = 16;
 
 class BlockGenerator {
  public:
