@@ -10,6 +10,11 @@
 # the program's peak resident memory and the report size. The big files are deleted as soon as
 # they are measured.
 #
+# Where valgrind is installed it first prints the program's instructions per block at 9 jobs,
+# a figure that does not depend on the machine's noise: the instructions callgrind counts in a
+# run over bench/inputs/jobs9.txt, divided by its 362,881 blocks (the given order's and the
+# 9! permutations').
+#
 # On a virtual machine whose host takes back the guest's free memory (free page reporting),
 # a run during which the host takes memory back pays for every page it then touches again,
 # and such runs take two to ten times as long. Where the guest shows how much it has handed
@@ -33,6 +38,15 @@ program=$build/ordplan
 
 mkdir -p "$work"
 trap 'rm -f "$work/ordplan.prn" "$work/dd.out"' EXIT
+
+if command -v valgrind >/dev/null; then
+  cp "$here/inputs/jobs9.txt" "$work/ordplan.txt"
+  instructions=$( cd "$work" && valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+    "$program" 2>&1 | awk '/Collected :/ {print $NF}' )
+  rm -f "$work/ordplan.prn" "$work/ordplan.txt"
+  awk -v i="$instructions" 'BEGIN {
+    printf "instructions per block at 9 jobs (callgrind): %.0f (%d in all)\n", i / 362881, i }'
+fi
 
 median() { sort -n | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
 fastest() { sort -n | head -n 1; }

@@ -207,7 +207,7 @@ std::int32_t CountAsRead(const std::string& input) {
   return count;
 }
 
-RunOutcome RunInMemory(const FuzzCase& fuzzCase) {
+RunOutcome RunInMemory(const FuzzCase& fuzzCase, SearchWriter writer) {
   MemoryFileSystem files;
   if (fuzzCase.InputExists) files.Files[u"ordplan.txt"] = fuzzCase.Input;
   files.Files[u"ordplan.prn"] = std::string(EarlierReportSize, 'o');
@@ -220,7 +220,7 @@ RunOutcome RunInMemory(const FuzzCase& fuzzCase) {
   RunOutcome outcome;
   auto run = std::make_unique<RunState>(files, Windows1250());
   try {
-    Run(*run);
+    Run(*run, writer);
     outcome.Succeeded = true;
   } catch (const RunFailure& failure) {
     run->ReportFile.Abandon();
@@ -307,6 +307,9 @@ std::optional<std::string> CheckFuzzInput(std::span<const std::uint8_t> data) {
     if (count > MaxFuzzedJobs && count <= MaxJobs) return std::nullopt;
   }
   const RunOutcome outcome = RunInMemory(fuzzCase);
+  if (!SameOutcome(outcome, RunInMemory(fuzzCase, SearchWriter::Plain))) {
+    return "the run differs from the same run with the plain search";
+  }
   if (!fuzzCase.WriteFailsAfter) return CheckOutcome(fuzzCase, outcome, nullptr);
   FuzzCase withoutFailure = fuzzCase;
   withoutFailure.WriteFailsAfter.reset();

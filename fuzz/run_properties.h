@@ -22,6 +22,7 @@
 #include <string>
 
 #include "platform.h"
+#include "run.h"
 
 namespace ordplan {
 
@@ -59,8 +60,8 @@ struct RunOutcome {
 std::int32_t CountAsRead(const std::string& input);
 
 // Runs ordplan once over an in-memory file system holding the case's input and an earlier
-// report of EarlierReportSize bytes.
-RunOutcome RunInMemory(const FuzzCase& fuzzCase);
+// report of EarlierReportSize bytes, the search's blocks written by `writer`.
+RunOutcome RunInMemory(const FuzzCase& fuzzCase, SearchWriter writer = SearchWriter::Generator);
 
 // Checks one outcome of `fuzzCase`; `reference` is the outcome of the same case without the
 // write failure, given when the case injects one. Returns "" when every property holds, else
@@ -69,6 +70,7 @@ std::string CheckOutcome(const FuzzCase& fuzzCase, const RunOutcome& outcome,
                          const RunOutcome* reference);
 
 // Decodes, runs and checks one fuzz input: "" when every property holds, else what is wrong;
+// the run must also end as the same run with the plain search ends, with the same report;
 // nothing when the input's job count is too large to run quickly (7 to MaxJobs).
 std::optional<std::string> CheckFuzzInput(std::span<const std::uint8_t> data);
 

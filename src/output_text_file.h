@@ -87,6 +87,17 @@ class OutputTextFile {
   // Bytes already in the code page.
   void WriteBytes(std::string_view bytes) { Append(bytes.data(), bytes.size()); }
 
+  // Appending in place, for a writer that builds its text where it will stay in the batch:
+  // Room(size) is where the next byte of text goes, provided `size` bytes fit before the batch
+  // is full (so that appending them hands nothing to the operating system); otherwise, or
+  // before a successful Create, it is nullptr. The writer puts its bytes there, then Commit(n)
+  // appends the first n of them (n <= size) as WriteBytes would. Bytes written after those n
+  // are not part of the text. Any other write in between invalidates the room.
+  char* Room(std::size_t size) {
+    return batch_ && size < BatchSize - fill_ ? batch_.get() + fill_ : nullptr;
+  }
+  void Commit(std::size_t size) { fill_ += size; }
+
   // The bytes of `character` in the code page.
   std::string_view Encode(char16_t character) {
     const EncodedChar& entry = chars_[character & 0xFF];

@@ -1,5 +1,7 @@
 #include "run.h"
 
+#include "block_generator.h"
+#include "evaluation.h"
 #include "search.h"
 
 namespace ordplan {
@@ -24,7 +26,7 @@ void WriteSummaryLine(RunState& run, std::u16string_view title, double best,
 
 }  // namespace
 
-void Run(RunState& run) {
+void Run(RunState& run, SearchWriter writer) {
   run.ReportFile.Bind(u"ordplan.prn");
   run.InputFile.Bind(u"ordplan.txt");
   run.ReportFile.Create();
@@ -43,8 +45,12 @@ void Run(RunState& run) {
   run.BestMeanTardiness = InitialBest;
   run.BestRmsSequence = 0;
   run.BestRmsTardiness = InitialBest;
-  SearchPermutations(run, 1, run.JobCount, run.InputJobs, run.PermutationJobs, run.SequenceNumber,
-                     run.JobCount);
+  if (writer == SearchWriter::Plain ||
+      !GeneratePermutationBlocks(run, run.InputJobs, run.PermutationJobs, run.SequenceNumber,
+                                 run.JobCount)) {
+    SearchPermutations(run, 1, run.JobCount, run.InputJobs, run.PermutationJobs, run.SequenceNumber,
+                       run.JobCount);
+  }
 
   WriteSummaryLine(run, u" Min. zpozdeni:"sv, run.BestMeanTardiness, run.BestMeanSequence);
   WriteSummaryLine(run, u" Min. kv.zpozdeni:"sv, run.BestRmsTardiness, run.BestRmsSequence);

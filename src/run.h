@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "evaluation.h"
 #include "failure.h"
 #include "input_text_file.h"
 #include "output_text_file.h"
@@ -31,18 +30,17 @@ struct RunState {
   JobList InputJobs{};
   JobList PermutationJobs{};
   InputTextFile InputFile;
-  BlockText Block;  // the text of the last block, reused where it repeats
-  // Set by the search just before it hands an order on: the first UnmovedJobs jobs of
-  // PermutationJobs have not been written since the previous order was evaluated, so they
-  // still hold the values computed for them. ReportSequence sets it back to 0; for any other
-  // list or caller it is 0.
-  std::int32_t UnmovedJobs = 0;
 };
+
+// Who writes the blocks of the permutation search: the block generator wherever it takes the
+// case, SearchPermutations otherwise (the program), or SearchPermutations always (the
+// reference that the tests compare the generator with).
+enum class SearchWriter { Generator, Plain };
 
 // Runs ordplan in the current directory: creates (or empties) ordplan.prn, reads ordplan.txt,
 // writes the block of the given order, one block for every order of the jobs and the two
 // summary lines, and closes both files. A failure throws RunFailure; the report then keeps
 // what the caller's RunState::ReportFile.Abandon() hands over.
-void Run(RunState& run);
+void Run(RunState& run, SearchWriter writer = SearchWriter::Generator);
 
 }  // namespace ordplan

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "code_page.h"
+#include "evaluation.h"
 #include "memory_file_system.h"
 #include "run.h"
 

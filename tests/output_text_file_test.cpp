@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "code_page.h"
 #include "memory_file_system.h"
 
@@ -85,6 +87,33 @@ TEST(OutputTextFile, FailedWriteAtCloseLeavesTheFileOpen) {
   EXPECT_EQ(w.pending.Error, FileResult::System(28));
   EXPECT_TRUE(w.report.IsOpen());
   EXPECT_EQ(w.Disk(), "");
+}
+
+TEST(OutputTextFile, TextBuiltInPlaceIsAppendedByCommit) {
+  Writer w;
+  w.report.WriteBytes("ab");
+  char* room = w.report.Room(10);
+  ASSERT_NE(room, nullptr);
+  std::memcpy(room, "cdefghijkl", 10);
+  w.report.Commit(3);  // the bytes after the first three are not part of the text
+  w.report.WriteBytes("x");
+  // The room never reaches the end of the batch: what fits is one byte less than is left.
+  const std::size_t left = OutputTextFile::BatchSize - 6;
+  EXPECT_EQ(w.report.Room(left), nullptr);
+  room = w.report.Room(left - 1);
+  ASSERT_NE(room, nullptr);
+  std::memset(room, 'y', left - 1);
+  w.report.Commit(left - 1);
+  EXPECT_EQ(w.Disk(), "");  // nothing handed over yet
+  w.report.WriteBytes("zz");
+  EXPECT_EQ(w.Disk().size(), OutputTextFile::BatchSize);
+  w.report.Close();
+  EXPECT_EQ(w.Disk(), "abcdex" + std::string(left - 1, 'y') + "zz");
+
+  MemoryFileSystem files;
+  PendingIoResult pending;
+  OutputTextFile unopened(files, Windows1250(), pending);
+  EXPECT_EQ(unopened.Room(1), nullptr);
 }
 
 TEST(OutputTextFile, CreateFailureIsRecorded) {

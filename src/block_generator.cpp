@@ -1,0 +1,390 @@
+#include "block_generator.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "evaluation.h"
+#include "fields.h"
+#include "run.h"
+
+namespace ordplan {
+
+using namespace std::string_view_literals;
+
+namespace {
+
+// Room for a job's own fields and for the fields that follow from its completion. The longest
+// texts: a label field of 3 bytes, two 32-bit integers of up to 11 characters and a critical
+// ratio of up to 15 ("-2147483648.000") make 40; a completion of up to 12 characters (ten
+// 32-bit times), a tardiness of up to 11 and a square of up to 21 digits and the line end make
+// 46. Both are copied as TextRoom bytes at once; what lies past their end is overwritten next.
+constexpr std::size_t TextRoom = 48;
+
+// The fields of a row that follow from the job's completion time, and the job's terms of the
+// two sums: one cache line.
+struct alignas(64) RowEnd {
+  char Text[TextRoom - 1];
+  std::uint8_t Length;  // 0 until formatted
+  double Tardiness;
+  double SquaredTardiness;
+};
+static_assert(sizeof(RowEnd) == 64);
+
+// A value of the last line and its fixed-point field, kept for the sum it follows from: the
+// mean for a sum of tardiness, the root-mean-square for a sum of squares. Both sums are never
+// negative, so a negative Sum marks an empty slot.
+struct LastLineField {
+  double Sum;
+  double Value;
+  char Text[15];
+  std::uint8_t Length;
+};
+static_assert(sizeof(LastLineField) == 32);
+
+// Powers of two. Sums of tardiness are integers, and so are sums of squares below 2^53;
+// consecutive ones take consecutive slots.
+constexpr std::size_t MeanSlots = 4096;
+constexpr std::size_t RmsSlots = 16384;
+
+// The slot of a sum: its integer part where that fits in 64 bits.
+std::size_t SlotOf(double sum, std::size_t slots) {
+  const std::uint64_t key =
+      sum < 0x1p63 ? static_cast<std::uint64_t>(sum) : std::bit_cast<std::uint64_t>(sum);
+  return static_cast<std::size_t>(key & (slots - 1));
+}
+
+// A text in the code page, kept with room after it for a copy of fixed size.
+struct PaddedText {
+  char Text[32] = {};
+  std::size_t Length = 0;
+};
+
+// What a field of the last line takes in the block at most: a mean or root-mean-square is no
+// larger than the largest tardiness, below 2^35, and takes up to 15 characters; 16 bytes are
+// copied.
+constexpr std::size_t MaxLastLineField = 16;
+
+class BlockGenerator {
+ public:
+  BlockGenerator(RunState& run, const JobList& source, std::int32_t count)
+      : run_(run), report_(run.ReportFile), source_(source), n_(count) {}
+
+  // Formats what every block shares; false when a label is not a single byte.
+  bool Prepare();
+
+  void Run(JobList& permutation, std::int32_t& counter);
+
+ private:
+  // Steps to the next order in lexicographic order of input positions; returns the first
+  // position that changed, or -1 after the last order (which stays in place).
+  int NextOrder();
+  // Writes the block of the current order through ReportSequence.
+  void PlainBlock(JobList& permutation, std::int32_t& counter);
+  // Writes line 1 up to the labels and the column header line after them, for `number`.
+  void WriteFirstLines(char* out, std::int32_t number);
+  // Formats the fields of job `job` placed after the jobs of the set `before`.
+  [[gnu::noinline]] void FormatRowEnd(int job, unsigned before, RowEnd& end);
+  // Fills `field` for `sum`: the value `compute(sum, n)` and its field.
+  [[gnu::noinline]] void FormatField(double sum, double (*compute)(double, std::int32_t),
+                                     LastLineField& field);
+
+  RunState& run_;
+  OutputTextFile& report_;
+  const JobList& source_;
+  const int n_;
+
+  // Per job (0 to n - 1, input position minus 1): the label's byte and the job's own fields.
+  std::array<char, MaxJobs> label_{};
+  std::array<std::array<char, TextRoom>, MaxJobs> jobText_{};
+  std::array<std::uint8_t, MaxJobs> jobLength_{};
+
+  // The fixed texts: "P[", "]:", the column header line with its line end, the titles of the
+  // last line.
+  std::string prefix_;
+  std::string suffix_;
+  std::string header_;
+  PaddedText meanTitle_;
+  PaddedText rmsTitle_;
+  std::size_t maxBlock_ = 0;  // room to ask for: the longest block and the copies past its end
+
+  // The current order, and for each position p: the set of jobs before it, the two sums over
+  // them, and where its row starts in the block (position n: where the rows end).
+  std::array<int, MaxJobs> order_{};
+  std::array<unsigned, MaxJobs + 1> before_{};
+  std::array<double, MaxJobs + 1> sumTardiness_{};
+  std::array<double, MaxJobs + 1> sumSquares_{};
+  std::array<std::size_t, MaxJobs + 1> rowStart_{};
+  std::size_t numberEnd_ = 0;   // where the digits of the number end in line 1
+  std::size_t labelStart_ = 0;  // where the labels start in line 1
+
+  std::unique_ptr<RowEnd[]> rowEnds_;  // at (job << n) | set before it
+  std::unique_ptr<LastLineField[]> means_;
+  std::unique_ptr<LastLineField[]> rmsFields_;
+};
+
+bool BlockGenerator::Prepare() {
+  char field[2 * MaxFieldText];
+  for (int j = 0; j < n_; ++j) {
+    const Job& job = source_[j + 1];
+    const std::string_view label = report_.Encode(job.Label);
+    if (label.size() != 1) return false;
+    label_[static_cast<std::size_t>(j)] = label[0];
+    // The fields in front of the completion, as the row writes them.
+    char* at = field;
+    at += report_.RenderChar(job.Label, 3, at);
+    at += FormatInteger(std::int64_t{job.ProcessingTime}, 10, at);
+    at += FormatInteger(std::int64_t{job.DueDate}, 10, at);
+    at += FormatFixed(job.CriticalRatio, 10, 3, at);
+    const std::size_t length = static_cast<std::size_t>(at - field);
+    if (length > TextRoom) return false;  // see TextRoom: does not happen
+    std::memcpy(jobText_[static_cast<std::size_t>(j)].data(), field, length);
+    jobLength_[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(length);
+  }
+  prefix_ = std::string(report_.Encode(u"P"sv)) + std::string(report_.Encode(u"["sv));
+  suffix_ = report_.Encode(u"]:"sv);
+  header_ = std::string(report_.Encode(ColumnHeader)) + "\r\n";
+  for (auto [title, text] : {std::pair{&meanTitle_, MeanTitle}, std::pair{&rmsTitle_, RmsTitle}}) {
+    const std::string_view bytes = report_.Encode(text);
+    if (bytes.size() > sizeof title->Text) return false;
+    std::memcpy(title->Text, bytes.data(), bytes.size());
+    title->Length = bytes.size();
+  }
+  const std::size_t longestJob = *std::max_element(jobLength_.begin(), jobLength_.end());
+  const std::size_t count = static_cast<std::size_t>(n_);
+  maxBlock_ = prefix_.size() + 11 + suffix_.size() + count + 2 + header_.size() +
+              count * (longestJob + TextRoom) + meanTitle_.Length + rmsTitle_.Length +
+              2 * MaxLastLineField + 2 + 64;
+  rowEnds_ = std::make_unique<RowEnd[]>(count << count);
+  means_ = std::make_unique<LastLineField[]>(MeanSlots);
+  for (std::size_t i = 0; i < MeanSlots; ++i) means_[i].Sum = -1;
+  rmsFields_ = std::make_unique<LastLineField[]>(RmsSlots);
+  for (std::size_t i = 0; i < RmsSlots; ++i) rmsFields_[i].Sum = -1;
+  return true;
+}
+
+inline int BlockGenerator::NextOrder() {
+  // The longest decreasing tail comes last in its own order; the job before it moves up to the
+  // next larger job of the tail, and the tail is turned round to increase.
+  int i = n_ - 2;
+  while (i >= 0 && order_[static_cast<std::size_t>(i)] > order_[static_cast<std::size_t>(i) + 1]) {
+    --i;
+  }
+  if (i < 0) return -1;
+  const std::size_t first = static_cast<std::size_t>(i);
+  std::size_t j = static_cast<std::size_t>(n_ - 1);
+  while (order_[j] < order_[first]) --j;
+  std::swap(order_[first], order_[j]);
+  for (std::size_t a = first + 1, b = static_cast<std::size_t>(n_ - 1); a < b; ++a, --b) {
+    std::swap(order_[a], order_[b]);
+  }
+  return i;
+}
+
+void BlockGenerator::PlainBlock(JobList& permutation, std::int32_t& counter) {
+  for (int p = 0; p < n_; ++p)
+    permutation[p + 1] = source_[order_[static_cast<std::size_t>(p)] + 1];
+  ReportSequence(run_, u"P"sv, permutation, counter, n_);
+}
+
+void BlockGenerator::WriteFirstLines(char* out, std::int32_t number) {
+  char* at = out;
+  std::memcpy(at, prefix_.data(), prefix_.size());
+  at += prefix_.size();
+  at += FormatInteger(std::int64_t{number}, 0, at);
+  numberEnd_ = static_cast<std::size_t>(at - out);
+  std::memcpy(at, suffix_.data(), suffix_.size());
+  at += suffix_.size();
+  labelStart_ = static_cast<std::size_t>(at - out);
+  at += n_;  // the labels
+  *at++ = '\r';
+  *at++ = '\n';
+  std::memcpy(at, header_.data(), header_.size());
+  at += header_.size();
+  rowStart_[0] = static_cast<std::size_t>(at - out);
+}
+
+void BlockGenerator::FormatRowEnd(int job, unsigned before, RowEnd& end) {
+  // The jobs before it finish, in whatever order, at the sum of their processing times.
+  std::int64_t completion = 0;
+  for (int b = 0; b < n_; ++b) {
+    if ((before >> b & 1) != 0) completion += source_[b + 1].ProcessingTime;
+  }
+  Job placed = source_[job + 1];
+  PlaceJob(placed, completion);
+  char text[2 * MaxFieldText];
+  char* at = text;
+  at += FormatInteger(placed.Completion, 10, at);
+  at += FormatInteger(placed.Tardiness, 10, at);
+  at += FormatInteger(placed.SquaredTardiness, 10, at);
+  *at++ = '\r';
+  *at++ = '\n';
+  const std::size_t length = static_cast<std::size_t>(at - text);  // at most 46: see TextRoom
+  std::memcpy(end.Text, text, std::min(length, sizeof end.Text));
+  end.Length = static_cast<std::uint8_t>(length);
+  end.Tardiness = TardinessTerm(placed);
+  end.SquaredTardiness = SquaredTardinessTerm(placed);
+}
+
+void BlockGenerator::FormatField(double sum, double (*compute)(double, std::int32_t),
+                                 LastLineField& field) {
+  field.Sum = sum;
+  field.Value = compute(sum, n_);
+  char text[MaxFieldText];
+  const std::size_t length = FormatFixed(field.Value, 8, 3, text);  // at most 15: see above
+  std::memcpy(field.Text, text, std::min(length, sizeof field.Text));
+  field.Length = static_cast<std::uint8_t>(length);
+}
+
+void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
+  for (int j = 0; j < n_; ++j) order_[static_cast<std::size_t>(j)] = j;
+  const std::size_t n = static_cast<std::size_t>(n_);
+  const unsigned shift = static_cast<unsigned>(n_);
+  PendingIoResult& pending = run_.PendingIo;
+
+  // The first block goes through ReportSequence: a failure pending from earlier work is raised
+  // there, as the search raises it.
+  PlainBlock(permutation, counter);
+  double bestMean = run_.BestMeanTardiness;
+  double bestRms = run_.BestRmsTardiness;
+  std::int32_t bestMeanSequence = run_.BestMeanSequence;
+  std::int32_t bestRmsSequence = run_.BestRmsSequence;
+  std::int32_t number = counter;    // the counter, kept in a register while blocks are generated
+  std::int64_t nextPowerOfTen = 1;  // the number's digits change here
+  const char* previous = nullptr;   // the previous block, when it lies just before the next one
+
+  for (;;) {
+    const int changed = NextOrder();
+    if (changed < 0) break;
+    char* const out = report_.Room(maxBlock_);
+    if (out == nullptr || pending.Error.Failed()) [[unlikely]] {
+      // The batch fills during this block: ReportSequence writes it, with its checks.
+      run_.BestMeanTardiness = bestMean;
+      run_.BestRmsTardiness = bestRms;
+      run_.BestMeanSequence = bestMeanSequence;
+      run_.BestRmsSequence = bestRmsSequence;
+      counter = number;
+      PlainBlock(permutation, counter);
+      number = counter;
+      bestMean = run_.BestMeanTardiness;
+      bestRms = run_.BestRmsTardiness;
+      bestMeanSequence = run_.BestMeanSequence;
+      bestRmsSequence = run_.BestRmsSequence;
+      previous = nullptr;
+      continue;
+    }
+
+    std::size_t from = static_cast<std::size_t>(changed);
+    if (previous == nullptr || number >= nextPowerOfTen) [[unlikely]] {
+      // After a block written elsewhere, or when the number gains a digit: the whole block.
+      from = 0;
+      WriteFirstLines(out, number);
+      while (nextPowerOfTen <= number) nextPowerOfTen *= 10;
+    } else {
+      // The previous block up to the first changed row, with the number counted on: the
+      // previous number is not all nines, so the carry stops within its digits.
+      std::memcpy(out, previous, rowStart_[from]);
+      char* digit = out + numberEnd_ - 1;
+      while (*digit == '9') *digit-- = '0';
+      ++*digit;
+    }
+
+    // The labels and rows from the first changed position on.
+    unsigned before = before_[from];
+    double sumTardiness = sumTardiness_[from];
+    double sumSquares = sumSquares_[from];
+    char* row = out + rowStart_[from];
+    for (std::size_t p = from; p < n; ++p) {
+      const int job = order_[p];
+      const std::size_t j = static_cast<std::size_t>(job);
+      out[labelStart_ + p] = label_[j];
+      std::memcpy(row, jobText_[j].data(), TextRoom);
+      row += jobLength_[j];
+      RowEnd& end = rowEnds_[j << shift | before];
+      if (end.Length == 0) [[unlikely]]
+        FormatRowEnd(job, before, end);
+      std::memcpy(row, end.Text, TextRoom);
+      row += end.Length;
+      sumTardiness += end.Tardiness;
+      sumSquares += end.SquaredTardiness;
+      before |= 1u << job;
+      before_[p + 1] = before;
+      sumTardiness_[p + 1] = sumTardiness;
+      sumSquares_[p + 1] = sumSquares;
+      rowStart_[p + 1] = static_cast<std::size_t>(row - out);
+    }
+
+    // The last line, and the best values.
+    const std::int32_t sequence = number;
+    ++number;
+    // A sum of tardiness is below 2^39 (ten values below 2^35): its integer part is the key.
+    LastLineField& mean = means_[static_cast<std::uint64_t>(sumTardiness) & (MeanSlots - 1)];
+    if (mean.Sum != sumTardiness) {
+      FormatField(sumTardiness, MeanTardiness, mean);
+    }
+    LastLineField& rms = rmsFields_[SlotOf(sumSquares, RmsSlots)];
+    if (rms.Sum != sumSquares) FormatField(sumSquares, RmsTardiness, rms);
+    if (!(mean.Value >= bestMean)) {
+      bestMean = mean.Value;
+      bestMeanSequence = sequence;
+    }
+    if (!(rms.Value >= bestRms)) {
+      bestRms = rms.Value;
+      bestRmsSequence = sequence;
+    }
+    char* at = row;
+    std::memcpy(at, meanTitle_.Text, sizeof meanTitle_.Text);
+    at += meanTitle_.Length;
+    std::memcpy(at, mean.Text, 16);  // the text and the byte after it
+    at += mean.Length;
+    std::memcpy(at, rmsTitle_.Text, sizeof rmsTitle_.Text);
+    at += rmsTitle_.Length;
+    std::memcpy(at, rms.Text, 16);
+    at += rms.Length;
+    at[0] = '\r';
+    at[1] = '\n';
+    at += 2;
+    report_.Commit(static_cast<std::size_t>(at - out));
+    previous = out;
+  }
+
+  counter = number;
+  run_.BestMeanTardiness = bestMean;
+  run_.BestRmsTardiness = bestRms;
+  run_.BestMeanSequence = bestMeanSequence;
+  run_.BestRmsSequence = bestRmsSequence;
+  // The last order, with its computed fields, as the search leaves it.
+  std::int64_t completion = 0;
+  for (int p = 0; p < n_; ++p) {
+    Job& job = permutation[p + 1];
+    job = source_[order_[static_cast<std::size_t>(p)] + 1];
+    PlaceJob(job, completion);
+  }
+}
+
+std::int64_t Factorial(std::int32_t n) {
+  std::int64_t product = 1;
+  for (std::int32_t k = 2; k <= n; ++k) product *= k;
+  return product;
+}
+
+}  // namespace
+
+bool GeneratePermutationBlocks(RunState& run, const JobList& source, JobList& permutation,
+                               std::int32_t& counter, const std::int32_t& count) {
+  if (count < 1 || count > MaxJobs || counter < 0 ||
+      counter > std::numeric_limits<std::int32_t>::max() - Factorial(count)) {
+    return false;
+  }
+  BlockGenerator generator(run, source, count);
+  if (!generator.Prepare()) return false;
+  generator.Run(permutation, counter);
+  return true;
+}
+
+}  // namespace ordplan
