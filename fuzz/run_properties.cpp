@@ -1,5 +1,6 @@
 #include "run_properties.h"
 
+#include <algorithm>
 #include <memory>
 #include <numeric>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "failure.h"
 #include "input_text_file.h"
 #include "memory_file_system.h"
+#include "plain_report.h"
 #include "run.h"
 
 namespace ordplan {
@@ -156,6 +158,32 @@ bool SameOutcome(const RunOutcome& a, const RunOutcome& b) {
          a.Report == b.Report;
 }
 
+// The message of a failed create, open or write, chosen by its kind as the program's are.
+std::string MessageOf(const FileResult& result) {
+  switch (result.GetKind()) {
+    case FileResult::Kind::FileNotFound:
+      return "File not found";
+    case FileResult::Kind::AccessDenied:
+      return "File access denied";
+    case FileResult::Kind::TooManyOpenFiles:
+      return "Too many open files";
+    default:
+      return "I/O error " + std::to_string(result.SystemNumber());
+  }
+}
+
+RunOutcome FileFailure(const FileResult& result, std::string report) {
+  RunOutcome outcome;
+  outcome.Kind = "EInOutError";
+  outcome.Message = MessageOf(result);
+  outcome.Report = std::move(report);
+  return outcome;
+}
+
+std::string Ending(const RunOutcome& outcome) {
+  return outcome.Succeeded ? "success" : outcome.Kind + ": " + outcome.Message;
+}
+
 }  // namespace
 
 FuzzCase DecodeFuzzInput(std::span<const std::uint8_t> data) {
@@ -215,7 +243,7 @@ RunOutcome RunInMemory(const FuzzCase& fuzzCase, SearchWriter writer) {
   files.OpenError = fuzzCase.OpenError;
   files.WriteFailsAfter = fuzzCase.WriteFailsAfter;
   files.WriteError = fuzzCase.WriteError;
-  if (fuzzCase.LargeWritesFailWhole) files.WholeFailureAbove = OutputTextFile::TextBufferSize;
+  if (fuzzCase.LargeWritesFailWhole) files.WholeFailureAbove = DiskBlockSize;
 
   RunOutcome outcome;
   auto run = std::make_unique<RunState>(files, Windows1250());
@@ -298,6 +326,50 @@ std::string CheckOutcome(const FuzzCase& fuzzCase, const RunOutcome& outcome,
   return "";
 }
 
+std::optional<RunOutcome> PredictOutcome(const FuzzCase& fuzzCase) {
+  if (fuzzCase.CreateError.Failed()) {
+    return FileFailure(fuzzCase.CreateError, std::string(EarlierReportSize, 'o'));
+  }
+  if (!fuzzCase.InputExists) return FileFailure(ErrorFileNotFound, "");
+  if (fuzzCase.OpenError.Failed()) return FileFailure(fuzzCase.OpenError, "");
+
+  const PlainRun plain = PlainRunOfInput(fuzzCase.Input);
+  if (plain.Text.size() > MaxPredictedText) return std::nullopt;
+  const bool failed = !plain.Kind.empty();
+  const std::size_t handedOver =
+      failed ? plain.Text.size() - plain.Text.size() % DiskBlockSize : plain.Text.size();
+  const std::size_t stored = std::min(handedOver, fuzzCase.WriteFailsAfter.value_or(SIZE_MAX));
+  RunOutcome predicted;
+  predicted.Report = plain.Text.substr(0, stored);
+  if (failed) {
+    predicted.Kind = plain.Kind;
+    predicted.Message = plain.Message;
+  } else if (stored < handedOver) {
+    predicted = FileFailure(fuzzCase.WriteError, std::move(predicted.Report));
+  } else {
+    predicted.Succeeded = true;
+  }
+  return predicted;
+}
+
+std::string CompareWithPrediction(const RunOutcome& outcome, const RunOutcome& predicted) {
+  if (outcome.Succeeded != predicted.Succeeded || outcome.Kind != predicted.Kind ||
+      outcome.Message != predicted.Message) {
+    return "the run ended with " + Ending(outcome) + ", the reference predicts " +
+           Ending(predicted);
+  }
+  if (outcome.Report != predicted.Report) {
+    const auto [differs, unused] = std::mismatch(
+        outcome.Report.begin(),
+        outcome.Report.begin() + std::min(outcome.Report.size(), predicted.Report.size()),
+        predicted.Report.begin());
+    return "the report (" + std::to_string(outcome.Report.size()) +
+           " bytes) differs from the reference's (" + std::to_string(predicted.Report.size()) +
+           " bytes) from byte " + std::to_string(differs - outcome.Report.begin());
+  }
+  return "";
+}
+
 std::optional<std::string> CheckFuzzInput(std::span<const std::uint8_t> data) {
   const FuzzCase fuzzCase = DecodeFuzzInput(data);
   const bool readsInput =
@@ -307,6 +379,12 @@ std::optional<std::string> CheckFuzzInput(std::span<const std::uint8_t> data) {
     if (count > MaxFuzzedJobs && count <= MaxJobs) return std::nullopt;
   }
   const RunOutcome outcome = RunInMemory(fuzzCase);
+  const std::optional<RunOutcome> predicted = PredictOutcome(fuzzCase);
+  if (!predicted) return "a report too long for the reference to predict";
+  if (const std::string difference = CompareWithPrediction(outcome, *predicted);
+      !difference.empty()) {
+    return difference;
+  }
   if (!SameOutcome(outcome, RunInMemory(fuzzCase, SearchWriter::Plain))) {
     return "the run differs from the same run with the plain search";
   }

@@ -1,5 +1,7 @@
 // Whole runs of ordplan over an in-memory file system, and the properties every run must keep,
-// shared by the fuzzer and the test that replays its findings.
+// shared by the fuzzer and the test that replays its findings. Every run that is run in full
+// (MaxFuzzedJobs) must end as the plain reference predicts (plain_report.h), with its report
+// byte for byte; the properties check what the reference cannot predict.
 //
 // A fuzz input is one control byte followed by the content of ordplan.txt. The control byte
 // chooses the failures injected into the file system:
@@ -63,15 +65,41 @@ std::int32_t CountAsRead(const std::string& input);
 // report of EarlierReportSize bytes, the search's blocks written by `writer`.
 RunOutcome RunInMemory(const FuzzCase& fuzzCase, SearchWriter writer = SearchWriter::Generator);
 
+// The report's unit on disk: during a run it grows in whole blocks of this size, as if written
+// through a buffer of this size, and after a failure it keeps only whole blocks.
+inline constexpr std::size_t DiskBlockSize = 128;
+
+// The longest report text that PredictOutcome predicts: the writer hands text over in batches
+// of 1 MiB, so a shorter text is handed over all at once at the end of the run (when the
+// report is closed, or its whole blocks when a failure ends the run), and a write failure
+// shows there.
+inline constexpr std::size_t MaxPredictedText = std::size_t{1} << 20;
+
+// The outcome of `fuzzCase` as the plain reference predicts it, with the file system's
+// failures modelled: a report that cannot be created is left as it was and the run ends with
+// the create's failure; a missing input or one that cannot be opened ends the run with an
+// empty report. Otherwise the run produces the reference's text and hands over all of it, or
+// its whole blocks when a failure ends the run; the system stores as much of it as a writer of
+// DiskBlockSize pieces would get stored, which is all of it up to WriteFailsAfter bytes. A
+// failure of the run itself keeps its message; otherwise a write that stored less ends the
+// run with the write's failure. FailureText and WriteFailed are not predicted. Nothing when
+// the text is longer than MaxPredictedText.
+std::optional<RunOutcome> PredictOutcome(const FuzzCase& fuzzCase);
+
+// "" when `outcome` ends as `predicted` does (success, or the same failure kind and message)
+// with the same report, else what differs.
+std::string CompareWithPrediction(const RunOutcome& outcome, const RunOutcome& predicted);
+
 // Checks one outcome of `fuzzCase`; `reference` is the outcome of the same case without the
 // write failure, given when the case injects one. Returns "" when every property holds, else
 // what is wrong.
 std::string CheckOutcome(const FuzzCase& fuzzCase, const RunOutcome& outcome,
                          const RunOutcome* reference);
 
-// Decodes, runs and checks one fuzz input: "" when every property holds, else what is wrong;
-// the run must also end as the same run with the plain search ends, with the same report;
-// nothing when the input's job count is too large to run quickly (7 to MaxJobs).
+// Decodes, runs and checks one fuzz input: "" when every property holds, else what is wrong.
+// The run must end as PredictOutcome says, with the same report, and as the same run with the
+// plain search ends. Nothing when the input's job count is too large to run quickly (7 to
+// MaxJobs).
 std::optional<std::string> CheckFuzzInput(std::span<const std::uint8_t> data);
 
 }  // namespace ordplan

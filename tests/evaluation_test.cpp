@@ -10,6 +10,7 @@
 #include "code_page.h"
 #include "extended.h"
 #include "memory_file_system.h"
+#include "plain_report.h"
 #include "run.h"
 
 namespace ordplan {
@@ -192,92 +193,6 @@ TEST(MeanAndRms, QuotientsWithA64BitSignificand) {
   EXPECT_THROW(RmsTardiness(-1, 1), RunFailure);
 }
 
-}  // namespace
-}  // namespace ordplan
-
-namespace ordplan {
-namespace {
-
-// The report of a whole run written the plain way: every field through the writer's field
-// kinds, the fixed-point fields step by step, the orders enumerated with std::next_permutation
-// over input positions. The program's report must equal it byte for byte.
-std::string PlainReport(const std::vector<Job>& input) {
-  MemoryFileSystem files;
-  PendingIoResult pending;
-  OutputTextFile report(files, Windows1250(), pending);
-  report.Bind(u"plain");
-  report.Create();
-  auto fixed = [&](double value) {
-    char field[MaxFieldText];
-    report.WriteBytes(std::string_view(field, FormatFixedStepByStep(value, 8, 3, field)));
-  };
-  double bestMean = InitialBest, bestRms = InitialBest;
-  std::int32_t bestMeanSequence = 0, bestRmsSequence = 0;
-  auto block = [&](const char16_t* label, std::int32_t number, std::vector<Job> jobs) {
-    report.WriteText(label);
-    report.WriteText(u"[");
-    report.WriteInteger(std::int64_t{number}, 0);
-    report.WriteText(u"]:");
-    for (const Job& job : jobs) report.WriteChar(job.Label, 0);
-    report.WriteLineEnd();
-    report.WriteText(ColumnHeader);
-    report.WriteLineEnd();
-    std::int64_t completion = 0;
-    double sum = 0, sumOfSquares = 0;
-    for (Job& job : jobs) {
-      completion += job.ProcessingTime;
-      const std::int64_t tardiness = completion > job.DueDate ? completion - job.DueDate : 0;
-      const UInt128 square =
-          Multiply(static_cast<std::uint64_t>(tardiness), static_cast<std::uint64_t>(tardiness));
-      sum += static_cast<double>(tardiness);
-      sumOfSquares += NearestDouble(square);
-      report.WriteChar(job.Label, 3);
-      report.WriteInteger(std::int64_t{job.ProcessingTime}, 10);
-      report.WriteInteger(std::int64_t{job.DueDate}, 10);
-      char field[MaxFieldText];
-      report.WriteBytes(
-          std::string_view(field, FormatFixedStepByStep(job.CriticalRatio, 10, 3, field)));
-      report.WriteInteger(completion, 10);
-      report.WriteInteger(tardiness, 10);
-      report.WriteInteger(square, 10);
-      report.WriteLineEnd();
-    }
-    const std::int32_t n = static_cast<std::int32_t>(jobs.size());
-    const double mean = RoundedQuotientExactly(sum, n);
-    const double rms = RoundedRootOfQuotientExactly(sumOfSquares, n);
-    if (mean < bestMean) bestMean = mean, bestMeanSequence = number;
-    if (rms < bestRms) bestRms = rms, bestRmsSequence = number;
-    report.WriteText(u"celkove zpozdeni:");
-    fixed(mean);
-    report.WriteText(u"  kva. odchylka:");
-    fixed(rms);
-    report.WriteLineEnd();
-  };
-  block(u"Zadany vektor", static_cast<std::int32_t>(input.size()), input);
-  bestMean = bestRms = InitialBest;
-  bestMeanSequence = bestRmsSequence = 0;
-  std::vector<std::size_t> order(input.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::int32_t number = 1;
-  do {
-    std::vector<Job> jobs;
-    for (std::size_t i : order) jobs.push_back(input[i]);
-    block(u"P", number++, jobs);
-  } while (std::next_permutation(order.begin(), order.end()));
-  auto summary = [&](const char16_t* title, double best, std::int32_t sequence) {
-    report.WriteText(title);
-    fixed(best);
-    report.WriteText(u" pro ");
-    report.WriteInteger(std::int64_t{sequence}, 0);
-    report.WriteText(u".permutaci");
-    report.WriteLineEnd();
-  };
-  summary(u" Min. zpozdeni:", bestMean, bestMeanSequence);
-  summary(u" Min. kv.zpozdeni:", bestRms, bestRmsSequence);
-  report.Close();
-  return files.Files[u"plain"];
-}
-
 TEST(WholeReport, EqualsThePlainRenderingOfEveryField) {
   std::mt19937 random(20261211);
   auto time = [&]() -> std::int32_t {
@@ -327,7 +242,9 @@ TEST(WholeReport, EqualsThePlainRenderingOfEveryField) {
     files.Files[u"ordplan.txt"] = input;
     auto state = std::make_unique<RunState>(files, Windows1250());
     ASSERT_NO_THROW(ordplan::Run(*state));
-    ASSERT_EQ(files.Files[u"ordplan.prn"], PlainReport(jobs));
+    const PlainRun plain = PlainRunOfJobs(static_cast<std::int32_t>(count), jobs);
+    ASSERT_EQ(plain.Kind, "");
+    ASSERT_EQ(files.Files[u"ordplan.prn"], plain.Text);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace ordplan {
@@ -74,6 +75,121 @@ TEST(FuzzInputs, ControlByteChoosesTheInjectedFailures) {
     EXPECT_EQ(fuzzCase.LargeWritesFailWhole, c.largeWritesFailWhole);
     EXPECT_EQ(fuzzCase.Input, c.input);
   }
+}
+
+std::string ThreeJobsReport() {
+  std::ifstream in(fs::path(ORDPLAN_RUNS_DIR) / "three_jobs.prn", std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// The reference's prediction, with the file system's failures, for the three jobs of the
+// golden report three_jobs.prn (2351 bytes).
+TEST(FuzzInputs, ReferencePredictsHowTheRunEnds) {
+  const std::string report = ThreeJobsReport();
+  ASSERT_EQ(report.size(), 2351u);
+  const std::string earlier(EarlierReportSize, 'o');
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> writeFailsAfter;
+    FileResult writeError, createError, openError;
+    bool inputExists;
+    bool largeWritesFailWhole;
+    std::string message;  // "" for success
+    std::string report;
+  };
+  const FileResult none, full = FileResult::System(28);
+  const Case cases[] = {
+      {"no failure", std::nullopt, full, none, none, true, false, "", report},
+      {"the disk holds all of it", 2351, full, none, none, true, false, "", report},
+      {"the disk holds one byte less", 2350, FileResult::System(5), none, none, true, false,
+       "I/O error 5", report.substr(0, 2350)},
+      {"the disk holds 200 bytes", 200, full, none, none, true, false, "I/O error 28",
+       report.substr(0, 200)},
+      {"large writes fail whole", 300, FileResult::System(27), none, none, true, true,
+       "I/O error 27", report.substr(0, 300)},
+      {"the disk holds nothing", 0, FileResult::System(4), none, none, true, false, "I/O error 4",
+       ""},
+      {"the report is denied", 0, full, ErrorAccessDenied, none, true, false, "File access denied",
+       earlier},
+      {"the report is held", std::nullopt, full, FileResult::System(11), none, true, false,
+       "I/O error 11", earlier},
+      {"no input", std::nullopt, full, none, none, false, false, "File not found", ""},
+      {"too many open files", 100, full, none, ErrorTooManyOpenFiles, true, false,
+       "Too many open files", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FuzzCase fuzzCase;
+    fuzzCase.Input = "3\r\nA 3 4\r\nB 2 3\r\nC 4 12\r\n";
+    fuzzCase.WriteFailsAfter = c.writeFailsAfter;
+    fuzzCase.WriteError = c.writeError;
+    fuzzCase.CreateError = c.createError;
+    fuzzCase.OpenError = c.openError;
+    fuzzCase.InputExists = c.inputExists;
+    fuzzCase.LargeWritesFailWhole = c.largeWritesFailWhole;
+    const std::optional<RunOutcome> predicted = PredictOutcome(fuzzCase);
+    ASSERT_TRUE(predicted);
+    EXPECT_EQ(predicted->Succeeded, c.message.empty());
+    EXPECT_EQ(predicted->Kind, c.message.empty() ? "" : "EInOutError");
+    EXPECT_EQ(predicted->Message, c.message);
+    EXPECT_EQ(predicted->Report, c.report);
+    EXPECT_EQ(CompareWithPrediction(RunInMemory(fuzzCase), *predicted), "");
+  }
+}
+
+// A failure of the run itself keeps its message, whatever the disk holds; the report keeps its
+// whole blocks only, here none.
+TEST(FuzzInputs, ReferencePredictsTheRunsOwnFailures) {
+  struct Case {
+    const char* input;
+    std::optional<std::size_t> writeFailsAfter;
+    const char* kind;
+  };
+  for (const Case& c :
+       {Case{"0\r\n", std::nullopt, "EInvalidOp"}, Case{"0", 10, "EInvalidOp"},
+        Case{"1\r\nA 0 1\r\n", 0, "EZeroDivide"}, Case{"12\r\n", std::nullopt, "ERangeError"},
+        Case{"$\r\n", 5, "EInOutError"}}) {
+    SCOPED_TRACE(c.input);
+    FuzzCase fuzzCase;
+    fuzzCase.Input = c.input;
+    fuzzCase.WriteFailsAfter = c.writeFailsAfter;
+    const std::optional<RunOutcome> predicted = PredictOutcome(fuzzCase);
+    ASSERT_TRUE(predicted);
+    EXPECT_FALSE(predicted->Succeeded);
+    EXPECT_EQ(predicted->Kind, c.kind);
+    EXPECT_EQ(predicted->Report, "");
+    EXPECT_EQ(CompareWithPrediction(RunInMemory(fuzzCase), *predicted), "");
+  }
+}
+
+// The byte check itself: outcomes that differ from the prediction in any way are caught.
+TEST(FuzzInputs, DifferencesFromThePredictionAreCaught) {
+  FuzzCase full;
+  full.Input = "3\r\nA 3 4\r\nB 2 3\r\nC 4 12\r\n";
+  full.WriteFailsAfter = 1000;
+  const std::optional<RunOutcome> predicted = PredictOutcome(full);
+  ASSERT_TRUE(predicted);
+  const RunOutcome good = RunInMemory(full);
+  ASSERT_EQ(CompareWithPrediction(good, *predicted), "");
+
+  RunOutcome byteFlipped = good, shorter = good, longer = good, otherMessage = good,
+             otherKind = good, succeeded = good;
+  byteFlipped.Report[517] ^= 1;
+  shorter.Report.pop_back();
+  longer.Report += ThreeJobsReport()[1000];
+  otherMessage.Message = "I/O error 27";
+  otherKind.Kind = "EInvalidOp";
+  succeeded.Succeeded = true;
+  succeeded.Kind = succeeded.Message = "";
+  for (const RunOutcome* outcome :
+       {&byteFlipped, &shorter, &longer, &otherMessage, &otherKind, &succeeded}) {
+    SCOPED_TRACE(outcome - &byteFlipped);
+    EXPECT_NE(CompareWithPrediction(*outcome, *predicted), "");
+  }
+  EXPECT_EQ(CompareWithPrediction(byteFlipped, *predicted),
+            "the report (1000 bytes) differs from the reference's (1000 bytes) from byte 517");
 }
 
 // The checker itself: outcomes that break a property are caught.
