@@ -209,7 +209,7 @@ std::string PlainReport(const std::vector<Job>& input) {
   report.Create();
   auto fixed = [&](double value) {
     char field[MaxFieldText];
-    report.WriteBytes(std::string_view(field, FormatFixedStepByStep(value, 8, 3, field)));
+    report.Buffer().Append(std::string_view(field, FormatFixedStepByStep(value, 8, 3, field)));
   };
   double bestMean = InitialBest, bestRms = InitialBest;
   std::int32_t bestMeanSequence = 0, bestRmsSequence = 0;
@@ -235,7 +235,7 @@ std::string PlainReport(const std::vector<Job>& input) {
       report.WriteInteger(std::int64_t{job.ProcessingTime}, 10);
       report.WriteInteger(std::int64_t{job.DueDate}, 10);
       char field[MaxFieldText];
-      report.WriteBytes(
+      report.Buffer().Append(
           std::string_view(field, FormatFixedStepByStep(job.CriticalRatio, 10, 3, field)));
       report.WriteInteger(completion, 10);
       report.WriteInteger(tardiness, 10);
