@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "code_page.h"
 #include "evaluation.h"
 #include "fields.h"
 #include "run.h"
@@ -73,7 +74,7 @@ constexpr std::size_t MaxLastLineField = 16;
 class BlockGenerator {
  public:
   BlockGenerator(RunState& run, const JobList& source, std::int32_t count)
-      : run_(run), report_(run.ReportFile), source_(source), n_(count) {}
+      : run_(run), buffer_(run.ReportFile.Buffer()), source_(source), n_(count) {}
 
   // Formats what every block shares; false when a label is not a single byte.
   bool Prepare();
@@ -95,7 +96,7 @@ class BlockGenerator {
                                      LastLineField& field);
 
   RunState& run_;
-  OutputTextFile& report_;
+  ReportBuffer& buffer_;
   const JobList& source_;
   const int n_;
 
@@ -129,15 +130,16 @@ class BlockGenerator {
 };
 
 bool BlockGenerator::Prepare() {
+  TextEncoder encoder(run_.ReportFile.Encoding());
   char field[2 * MaxFieldText];
   for (int j = 0; j < n_; ++j) {
     const Job& job = source_[j + 1];
-    const std::string_view label = report_.Encode(job.Label);
+    const std::string_view label = encoder.Encode(job.Label);
     if (label.size() != 1) return false;
     label_[static_cast<std::size_t>(j)] = label[0];
     // The fields in front of the completion, as the row writes them.
     char* at = field;
-    at += report_.RenderChar(job.Label, 3, at);
+    at += FormatChar(label, 3, at);
     at += FormatInteger(std::int64_t{job.ProcessingTime}, 10, at);
     at += FormatInteger(std::int64_t{job.DueDate}, 10, at);
     at += FormatFixed(job.CriticalRatio, 10, 3, at);
@@ -146,11 +148,11 @@ bool BlockGenerator::Prepare() {
     std::memcpy(jobText_[static_cast<std::size_t>(j)].data(), field, length);
     jobLength_[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(length);
   }
-  prefix_ = std::string(report_.Encode(u"P"sv)) + std::string(report_.Encode(u"["sv));
-  suffix_ = report_.Encode(u"]:"sv);
-  header_ = std::string(report_.Encode(ColumnHeader)) + "\r\n";
+  prefix_ = std::string(encoder.Encode(u"P"sv)) + std::string(encoder.Encode(u"["sv));
+  suffix_ = encoder.Encode(u"]:"sv);
+  header_ = std::string(encoder.Encode(ColumnHeader)) + "\r\n";
   for (auto [title, text] : {std::pair{&meanTitle_, MeanTitle}, std::pair{&rmsTitle_, RmsTitle}}) {
-    const std::string_view bytes = report_.Encode(text);
+    const std::string_view bytes = encoder.Encode(text);
     if (bytes.size() > sizeof title->Text) return false;
     std::memcpy(title->Text, bytes.data(), bytes.size());
     title->Length = bytes.size();
@@ -261,7 +263,7 @@ void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
   for (;;) {
     const int changed = NextOrder();
     if (changed < 0) break;
-    char* const out = report_.Room(maxBlock_);
+    char* const out = buffer_.Room(maxBlock_);
     if (out == nullptr || pending.Error.Failed()) [[unlikely]] {
       // The batch fills during this block: ReportSequence writes it, with its checks.
       run_.BestMeanTardiness = bestMean;
@@ -349,7 +351,7 @@ void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
     at[0] = '\r';
     at[1] = '\n';
     at += 2;
-    report_.Commit(static_cast<std::size_t>(at - out));
+    buffer_.Commit(static_cast<std::size_t>(at - out));
     previous = out;
   }
 

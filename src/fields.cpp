@@ -236,6 +236,13 @@ bool FixedThreeDecimalsFast(double x, int width, char* out, std::size_t& length)
 
 }  // namespace
 
+std::size_t FormatChar(std::string_view encoded, int width, char* out) {
+  const std::size_t padding = width > 1 ? static_cast<std::size_t>(ClampWidth(width) - 1) : 0;
+  std::memset(out, ' ', padding);
+  std::memcpy(out + padding, encoded.data(), encoded.size());
+  return padding + encoded.size();
+}
+
 std::size_t FormatInteger(std::int64_t value, int width, char* out) {
   const std::uint64_t magnitude =
       value < 0 ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);

@@ -1,6 +1,9 @@
-// Rendering of the report's numeric fields: integers and fixed-point values, right-aligned in
-// a field of a given width with space padding. A value wider than its field is never cut: the
-// field grows.
+// Rendering of the report's fields: characters, integers and fixed-point values, right-aligned
+// in a field of a given width with space padding. A value wider than its field is never cut:
+// the field grows.
+//
+// Character field of width w: w - 1 spaces (none for widths 0 and 1), then the character's
+// bytes in the code page.
 //
 // Fixed-point field of width w with d decimals, for a 64-bit IEEE 754 value x:
 //   - NaN is "Nan", infinities "+Inf" and "-Inf".
@@ -25,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "uint128.h"
 
@@ -38,6 +42,10 @@ inline constexpr int MaxFixedDecimals = 216;
 // Room that any one field needs in an output buffer. A field shorter than 32 characters may
 // write scratch bytes after its end, up to 32 bytes from its start.
 inline constexpr std::size_t MaxFieldText = 512;
+
+// Writes the character field of the character whose bytes in the code page are `encoded` (at
+// most MaxFieldText - MaxFieldWidth of them) to `out` and returns its length.
+std::size_t FormatChar(std::string_view encoded, int width, char* out);
 
 // Writes the integer field to `out` and returns its length: the decimal form ("-" for a
 // negative value, no leading zeros), preceded by spaces up to `width` characters.

@@ -201,7 +201,7 @@ TEST(BlockGenerator, WriteFailuresLeaveWhatThePlainSearchLeaves) {
                                        {'F', 5, 18},
                                        {'G', 2000000000, 55},
                                        {'H', 14, 70}});
-  constexpr std::size_t Batch = OutputTextFile::BatchSize;
+  constexpr std::size_t Batch = ReportBuffer::BatchSize;
   std::vector<std::size_t> offsets = {0,
                                       1,
                                       127,
@@ -293,7 +293,7 @@ TEST(BlockGenerator, PendingFailureIsRaisedInTheFirstBlock) {
   Search generated(jobs, 1), plain(jobs, 1);
   // Enough text before the search that the first block's first line completes a 128-byte block.
   for (Search* search : {&generated, &plain}) {
-    search->run.ReportFile.WriteBytes(std::string(123, 'x'));
+    search->run.ReportFile.WriteText(std::u16string(123, u'x'));
     search->run.PendingIo.Record(ErrorAccessDenied);
   }
   Outcome a, b;

@@ -28,6 +28,33 @@ std::string IntegerField(Integer value, int width) {
   return std::string(out, FormatInteger(value, width, out));
 }
 
+// The character field: width - 1 spaces before the character's bytes, the width taken as
+// MaxFieldWidth above it and as 0 below 0.
+TEST(CharField, PadsToTheWidth) {
+  struct Case {
+    std::string_view encoded;
+    int width;
+    std::string field;
+  };
+  const Case cases[] = {
+      {"A", 0, "A"},
+      {"A", 1, "A"},
+      {"A", 2, " A"},
+      {"A", 3, "  A"},
+      {"A", -5, "A"},
+      {"\xE8", 3, "  \xE8"},
+      {"[321]", 3, "  [321]"},
+      {"", 3, "  "},
+      {"A", 255, std::string(254, ' ') + "A"},
+      {"A", 1000, std::string(254, ' ') + "A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.encoded << "\" width " << c.width);
+    char out[MaxFieldText];
+    EXPECT_EQ(std::string(out, FormatChar(c.encoded, c.width, out)), c.field);
+  }
+}
+
 struct FixedCase {
   double value;
   int width;

@@ -1,0 +1,95 @@
+// The report's batched file: text appended in memory and handed to the operating system in
+// large writes, while the file on disk grows as a 128-byte buffer would leave it.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "failure.h"
+#include "platform.h"
+
+namespace ordplan {
+
+// An open file and the text appended to it.
+//
+// On disk the file behaves as if it had a buffer of TextBufferSize bytes that is handed to the
+// operating system whenever it is full: while text is appended the file grows only in whole
+// blocks of TextBufferSize bytes, and Close writes the rest. The text is handed over in batches
+// of BatchSize bytes, a multiple of TextBufferSize, so that a large report costs few system
+// calls; after a failure, Abandon hands over the whole blocks still in the batch, which leaves
+// the file exactly as the small buffer would have. A write the system refuses is handed over
+// again in smaller pieces, down to single blocks, until one of at most a block fails: a disk
+// that refuses a large write whole when it can still hold part of it (ext4, nearly full)
+// keeps as much as the small buffer's writes would have stored, byte for byte.
+//
+// No operation throws: a failure is recorded in the run's PendingIoResult, which the caller
+// checks after each statement.
+class ReportBuffer {
+ public:
+  static constexpr std::size_t TextBufferSize = 128;
+  static constexpr std::size_t BatchSize = std::size_t{1} << 20;
+  static_assert(BatchSize % TextBufferSize == 0);
+
+  explicit ReportBuffer(PendingIoResult& pending) : pending_(pending) {}
+  ReportBuffer(const ReportBuffer&) = delete;
+  ReportBuffer& operator=(const ReportBuffer&) = delete;
+
+  // Takes the file just created (empty), with an empty batch.
+  void Open(std::unique_ptr<OsFile> file);
+
+  // Lets the file go, unclosed and without writing what is batched; the batch is emptied.
+  void Release();
+
+  // Appends bytes, handing over each batch as it fills. Only after a successful Open.
+  void Append(std::string_view bytes) {
+    if (bytes.size() <= BatchSize - fill_) [[likely]] {
+      std::memcpy(batch_.get() + fill_, bytes.data(), bytes.size());
+      fill_ += bytes.size();
+      if (fill_ == BatchSize) HandOver(BatchSize);
+    } else {
+      AppendAcrossBatches(bytes);
+    }
+  }
+
+  // Appending in place, for a writer that builds its text where it will stay in the batch:
+  // Room(size) is where the next byte of text goes, provided `size` bytes fit before the batch
+  // is full (so that appending them hands nothing to the operating system); otherwise, or
+  // before a successful Open, it is nullptr. The writer puts its bytes there, then Commit(n)
+  // appends the first n of them (n <= size) as Append would. Bytes written after those n are
+  // not part of the text. Any other append in between invalidates the room.
+  char* Room(std::size_t size) {
+    return batch_ && size < BatchSize - fill_ ? batch_.get() + fill_ : nullptr;
+  }
+  void Commit(std::size_t size) { fill_ += size; }
+
+  // Hands the batched text to the operating system and closes the file. When that write fails
+  // the failure is recorded and the file stays open. Does nothing when no file is open.
+  void Close();
+
+  // A failure ends the run: hands over the whole TextBufferSize blocks of text still batched,
+  // unless a write has failed, and leaves the file as it is.
+  void Abandon();
+
+  bool IsOpen() const { return file_ != nullptr; }
+
+ private:
+  void AppendAcrossBatches(std::string_view bytes);
+  // Hands the first `size` bytes of the batch to the operating system and keeps the rest.
+  void HandOver(std::size_t size);
+  // Writes `size` bytes that start on a block boundary of the file. When a write fails, the
+  // rest is handed over again in pieces of half the failed length, in whole blocks, until a
+  // write of no more than the block it fails in fails: what that block held and all after it
+  // are lost, what came before is stored, as the small buffer's writes would leave it.
+  // Returns that failure, or success when all were stored.
+  FileResult Store(const char* bytes, std::size_t size);
+
+  PendingIoResult& pending_;
+  std::unique_ptr<OsFile> file_;
+  std::unique_ptr<char[]> batch_;  // BatchSize bytes from the first Open on
+  std::size_t fill_ = 0;
+  bool writeFailed_ = false;
+};
+
+}  // namespace ordplan
