@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -144,7 +145,7 @@ bool BlockGenerator::Prepare() {
     at += FormatInteger(std::int64_t{job.DueDate}, 10, at);
     at += FormatFixed(job.CriticalRatio, 10, 3, at);
     const std::size_t length = static_cast<std::size_t>(at - field);
-    if (length > TextRoom) return false;  // see TextRoom: does not happen
+    assert(length <= TextRoom);  // the longest fields: see TextRoom
     std::memcpy(jobText_[static_cast<std::size_t>(j)].data(), field, length);
     jobLength_[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(length);
   }

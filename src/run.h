@@ -13,7 +13,8 @@ namespace ordplan {
 // The best value that every order must beat to count: both best values start here.
 inline constexpr double InitialBest = 30000.0;
 
-// Everything a run keeps. All of it is zero when the run starts.
+// Everything a run keeps: the two files, each bound to no name and closed, no failure pending,
+// and every number and list zero when the run starts.
 struct RunState {
   RunState(FileSystem& files, const CodePage& codePage)
       : ReportFile(files, codePage, PendingIo), InputFile(files, codePage, PendingIo) {}
