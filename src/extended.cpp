@@ -47,7 +47,7 @@ std::uint64_t IntegerSquareRoot(const UInt128& value) {
       approximate >= 0x1p64 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(approximate);
   std::uint64_t remainder;
   const UInt128 sum = Divide(value, root, remainder) + UInt128(root);
-  root = sum.High != 0 && (sum >> 1).High != 0 ? ~std::uint64_t{0} : (sum >> 1).Low;
+  root = (sum >> 1).High != 0 ? ~std::uint64_t{0} : (sum >> 1).Low;
   while (Multiply(root, root) > value) --root;
   while (root != ~std::uint64_t{0} && Multiply(root + 1, root + 1) <= value) ++root;
   return root;
@@ -76,10 +76,10 @@ Extended PowerOfTen(int j) {
   return Product(power, ExactPowerOfTen(j));
 }
 
-// `value` rounded to an integer, ties to even; `value` must lie below 2^64.
+// `value` rounded to an integer, ties to even; `value` must lie below 2^63.
 std::uint64_t RoundToInteger(const Extended& value) {
   if (value.IsZero()) return 0;
-  if (value.Exponent >= 0) return value.Significand << value.Exponent;
+  assert(value.Exponent < 0);
   return ShiftRounded(value.Significand, -value.Exponent);
 }
 

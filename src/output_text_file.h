@@ -23,9 +23,6 @@ namespace ordplan {
 // checks after each statement.
 class OutputTextFile {
  public:
-  // The buffer the file on disk behaves as if it had (report_buffer.h).
-  static constexpr std::size_t TextBufferSize = ReportBuffer::TextBufferSize;
-
   OutputTextFile(FileSystem& files, const CodePage& codePage, PendingIoResult& pending);
   OutputTextFile(const OutputTextFile&) = delete;
   OutputTextFile& operator=(const OutputTextFile&) = delete;
@@ -63,8 +60,8 @@ class OutputTextFile {
   // fails the failure is recorded and the file stays open.
   void Close() { buffer_.Close(); }
 
-  // A failure ends the run: hands over the whole TextBufferSize blocks of text not yet handed
-  // over, unless a write has failed, and leaves the file as it is.
+  // A failure ends the run: hands over the whole ReportBuffer::TextBufferSize blocks of text
+  // not yet handed over, unless a write has failed, and leaves the file as it is.
   void Abandon() { buffer_.Abandon(); }
 
   bool IsOpen() const { return buffer_.IsOpen(); }

@@ -149,30 +149,9 @@ class WindowsCodePage final : public CodePage {
 
 class WindowsProcess final : public Process {
  public:
-  explicit WindowsProcess(UINT ansiCodePage) : ansiCodePage_(ansiCodePage) {}
-
   std::string ExecutableName() const override {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-      const DWORD length =
-          ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-      if (length == 0) return "ordplan.exe";
-      if (length < path.size()) {
-        path.resize(length);
-        break;
-      }
-      path.resize(path.size() * 2);  // cut off: try again with more room
-    }
-    const std::size_t slash = path.find_last_of(L"\\/");
-    const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-    // The console's output code page; standard error redirected to a file or a pipe has no
-    // console, and then the name goes out in the ANSI code page.
-    UINT codePage = ::GetConsoleOutputCP();
-    if (codePage == 0) codePage = ansiCodePage_;
-    std::string bytes;
-    WindowsCodePage(codePage).Encode(
-        std::u16string_view(reinterpret_cast<const char16_t*>(name.data()), name.size()), bytes);
-    return bytes;
+    char name[4 * MAX_PATH];  // a file name of up to MAX_PATH units, in any code page
+    return std::string(name, ExecutableFileName(name));
   }
 
   std::uintptr_t ImageBase() const override {
@@ -182,9 +161,6 @@ class WindowsProcess final : public Process {
   void WriteStandardError(std::string_view bytes) const override {
     WriteStandardErrorDirectly(bytes);
   }
-
- private:
-  UINT ansiCodePage_;
 };
 
 }  // namespace
@@ -199,14 +175,18 @@ void SetUpProcess() noexcept {
 }
 
 std::size_t ExecutableFileName(std::span<char> out) noexcept {
-  wchar_t path[1024];
-  const DWORD length = ::GetModuleFileNameW(nullptr, path, 1024);
+  // Room for the longest path Windows has (32,767 units), in static storage: this also serves
+  // the message of a run that has no memory left.
+  static wchar_t path[32768];
+  const DWORD length = ::GetModuleFileNameW(nullptr, path, 32768);
   std::wstring_view name = L"ordplan.exe";
-  if (length > 0 && length < 1024) {
+  if (length > 0 && length < 32768) {
     const std::wstring_view full(path, length);
     const std::size_t slash = full.find_last_of(L"\\/");
     name = slash == std::wstring_view::npos ? full : full.substr(slash + 1);
   }
+  // The console's output code page; standard error redirected to a file or a pipe has no
+  // console, and then the name goes out in the ANSI code page.
   UINT codePage = ::GetConsoleOutputCP();
   if (codePage == 0) codePage = ::GetACP();
   const int written = ::WideCharToMultiByte(
@@ -230,7 +210,7 @@ SystemServices OpenSystemServices() {
   SetUpProcess();
   const UINT ansiCodePage = ::GetACP();  // taken once, for the whole run
   return SystemServices{std::make_unique<WindowsFileSystem>(), OpenWindowsCodePage(ansiCodePage),
-                        std::make_unique<WindowsProcess>(ansiCodePage)};
+                        std::make_unique<WindowsProcess>()};
 }
 
 }  // namespace ordplan
