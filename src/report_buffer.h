@@ -19,10 +19,23 @@ namespace ordplan {
 // blocks of TextBufferSize bytes, and Close writes the rest. The text is handed over in batches
 // of BatchSize bytes, a multiple of TextBufferSize, so that a large report costs few system
 // calls; after a failure, Abandon hands over the whole blocks still in the batch, which leaves
-// the file exactly as the small buffer would have. A write the system refuses is handed over
-// again in smaller pieces, down to single blocks, until one of at most a block fails: a disk
-// that refuses a large write whole when it can still hold part of it (ext4, nearly full)
-// keeps as much as the small buffer's writes would have stored, byte for byte.
+// the file as the small buffer would have.
+//
+// How text is handed over, one write call at a time (Store); every call either stores bytes,
+// or ends the handing over, or is one of finitely many others (a signal, the one change to
+// blocks), so the handing over always ends:
+// - a short count is no failure: the system took part (a pipe, a signal, the room that was
+//   left); the rest follows from where it stopped;
+// - an interrupted call (EINTR) stored nothing because a signal came: it is made again;
+// - a call that stores nothing and names no error would do so again: the run ends with
+//   NothingStoredError (EIO);
+// - a lack of room (a full disk, a quota, a file-size limit) may be a refusal of the large
+//   write only (a nearly full ext4 refuses it whole while it can still hold part): from then
+//   on, for the rest of the run, the text goes in whole TextBufferSize blocks on the file's
+//   block boundaries (the current block finished first), as the small buffer writes it,
+//   until one fails, which ends the run with its number;
+// - any other failure ends the run at once with its number: it is not tried again.
+// So the file keeps at least what the small buffer's writes keep on the same disk.
 //
 // No operation throws: a failure is recorded in the run's PendingIoResult, which the caller
 // checks after each statement.
@@ -78,11 +91,8 @@ class ReportBuffer {
   void AppendAcrossBatches(std::string_view bytes);
   // Hands the first `size` bytes of the batch to the operating system and keeps the rest.
   void HandOver(std::size_t size);
-  // Writes `size` bytes that start on a block boundary of the file. When a write fails, the
-  // rest is handed over again in pieces of half the failed length, in whole blocks, until a
-  // write of no more than the block it fails in fails: what that block held and all after it
-  // are lost, what came before is stored, as the small buffer's writes would leave it.
-  // Returns that failure, or success when all were stored.
+  // Hands `size` bytes that start on a block boundary of the file to the operating system by
+  // the rule above. Returns the failure that ended it, or success when all were stored.
   FileResult Store(const char* bytes, std::size_t size);
 
   PendingIoResult& pending_;
@@ -90,6 +100,7 @@ class ReportBuffer {
   std::unique_ptr<char[]> batch_;  // BatchSize bytes from the first Open on
   std::size_t fill_ = 0;
   bool writeFailed_ = false;
+  bool inBlocks_ = false;  // a lack of room was met: the rest goes in whole blocks
 };
 
 }  // namespace ordplan
