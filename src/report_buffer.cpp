@@ -46,18 +46,17 @@ FileResult ReportBuffer::Store(const char* bytes, std::size_t size) {
   return FileSuccess;
 }
 
-void ReportBuffer::HandOver(std::size_t size) {
+void ReportBuffer::HandOver() {
   // After a failed write nothing more reaches the file (one append may fill several batches).
   if (!writeFailed_) {
-    const FileResult error = file_ ? Store(batch_.get(), size) : ErrorAccessDenied;
+    const FileResult error = file_ ? Store(batch_.get(), fill_) : ErrorAccessDenied;
     if (error.Failed()) {
       pending_.Record(error);
       writeFailed_ = true;
     }
   }
   // The handed-over bytes leave the batch whether or not they were stored.
-  std::memmove(batch_.get(), batch_.get() + size, fill_ - size);
-  fill_ -= size;
+  fill_ = 0;
 }
 
 void ReportBuffer::AppendAcrossBatches(std::string_view bytes) {
@@ -66,7 +65,7 @@ void ReportBuffer::AppendAcrossBatches(std::string_view bytes) {
     std::memcpy(batch_.get() + fill_, bytes.data(), part);
     fill_ += part;
     bytes.remove_prefix(part);
-    if (fill_ == BatchSize) HandOver(BatchSize);
+    if (fill_ == BatchSize) HandOver();
   }
 }
 

@@ -52,7 +52,9 @@ class ReportBuffer {
   // Takes the file just created (empty), with an empty batch.
   void Open(std::unique_ptr<OsFile> file);
 
-  // Lets the file go, unclosed and without writing what is batched; the batch is emptied.
+  // Lets the file go without writing what is batched; the batch is emptied. The file is not
+  // closed through Close: its object is destroyed, which closes it and ignores whether that
+  // succeeded.
   void Release();
 
   // Appends bytes, handing over each batch as it fills. Only after a successful Open.
@@ -60,7 +62,7 @@ class ReportBuffer {
     if (bytes.size() <= BatchSize - fill_) [[likely]] {
       std::memcpy(batch_.get() + fill_, bytes.data(), bytes.size());
       fill_ += bytes.size();
-      if (fill_ == BatchSize) HandOver(BatchSize);
+      if (fill_ == BatchSize) HandOver();
     } else {
       AppendAcrossBatches(bytes);
     }
@@ -89,8 +91,8 @@ class ReportBuffer {
 
  private:
   void AppendAcrossBatches(std::string_view bytes);
-  // Hands the first `size` bytes of the batch to the operating system and keeps the rest.
-  void HandOver(std::size_t size);
+  // Hands the full batch to the operating system and empties it.
+  void HandOver();
   // Hands `size` bytes that start on a block boundary of the file to the operating system by
   // the rule above. Returns the failure that ended it, or success when all were stored.
   FileResult Store(const char* bytes, std::size_t size);
