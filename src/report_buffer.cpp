@@ -1,12 +1,13 @@
 #include "report_buffer.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace ordplan {
 
 void ReportBuffer::Open(std::unique_ptr<OsFile> file) {
   file_ = std::move(file);
-  if (!batch_) batch_ = std::make_unique<char[]>(BatchSize);
+  if (!batch_) batch_ = std::make_unique_for_overwrite<char[]>(BatchSize);
   fill_ = 0;
   writeFailed_ = false;
   inBlocks_ = false;
@@ -28,7 +29,9 @@ FileResult ReportBuffer::Store(const char* bytes, std::size_t size) {
         inBlocks_ ? std::min(size, done - done % TextBufferSize + TextBufferSize) : size;
     std::size_t stored = 0;
     const FileResult result = file_->Write(bytes + done, end - done, stored);
+    assert(stored <= end - done);
     done += stored;
+    // The rule of report_buffer.h, case by case.
     switch (result.GetKind()) {
       case FileResult::Kind::Success:
         if (stored == 0) return NothingStoredError();

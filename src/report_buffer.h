@@ -21,9 +21,9 @@ namespace ordplan {
 // calls; after a failure, Abandon hands over the whole blocks still in the batch, which leaves
 // the file as the small buffer would have.
 //
-// How text is handed over, one write call at a time (Store); every call either stores bytes,
-// or ends the handing over, or is one of finitely many others (a signal, the one change to
-// blocks), so the handing over always ends:
+// How text is handed over, one write call at a time (Store). Every call stores bytes or ends
+// the handing over, except an interrupted one (each the mark of a signal that came) and the
+// one that turns the run to blocks, so the handing over always ends:
 // - a short count is no failure: the system took part (a pipe, a signal, the room that was
 //   left); the rest follows from where it stopped;
 // - an interrupted call (EINTR) stored nothing because a signal came: it is made again;
@@ -35,7 +35,8 @@ namespace ordplan {
 //   block boundaries (the current block finished first), as the small buffer writes it,
 //   until one fails, which ends the run with its number;
 // - any other failure ends the run at once with its number: it is not tried again.
-// So the file keeps at least what the small buffer's writes keep on the same disk.
+// So when room runs out the file keeps at least what the small buffer's writes keep on the
+// same disk.
 //
 // No operation throws: a failure is recorded in the run's PendingIoResult, which the caller
 // checks after each statement.
