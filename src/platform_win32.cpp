@@ -28,12 +28,14 @@ namespace {
 // room (a full disk, a disk quota, a file too large for the file system) by its kind too.
 // Windows has no interrupted call to tell apart.
 FileResult LastError() {
+  // ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers lack.
+  constexpr DWORD diskQuotaExceeded = 1295;
   const DWORD error = ::GetLastError();
   switch (error) {
-    case ERROR_DISK_FULL:            // 112
-    case ERROR_HANDLE_DISK_FULL:     // 39
-    case ERROR_DISK_QUOTA_EXCEEDED:  // 1295
-    case ERROR_FILE_TOO_LARGE:       // 223
+    case ERROR_DISK_FULL:         // 112
+    case ERROR_HANDLE_DISK_FULL:  // 39
+    case ERROR_FILE_TOO_LARGE:    // 223
+    case diskQuotaExceeded:       // 1295
       return FileResult::NoRoom(static_cast<int>(error));
     case ERROR_FILE_NOT_FOUND:
       return ErrorFileNotFound;
