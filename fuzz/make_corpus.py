@@ -2,7 +2,7 @@
 """Writes the fuzzer's seed corpus to fuzz/corpus from the tests' inputs.
 
 Seeds: every tests/runs/*.txt, and the input of every case in the tables of
-tests/job_list_test.cpp (JobsCases) and tests/run_test.cpp (FailureCases), each behind the
+tests/input_text_file_test.cpp (JobsCases) and tests/run_test.cpp (FailureCases), each behind the
 control byte 0 (no injected failure); the inputs of tests/runs also once with each kind of
 injected failure. A fuzz input is a control byte and then ordplan.txt (fuzz/run_properties.h).
 """
@@ -58,17 +58,27 @@ def main():
     seeds = {}
     for path in sorted((root / "tests" / "runs").glob("*.txt")):
         data = path.read_bytes()
+        if int(data.split()[0]) > 6:
+            continue  # more jobs than the fuzzer runs in full (MaxFuzzedJobs): it skips them
         seeds["runs_" + path.stem] = b"\x00" + data
         seeds["runs_" + path.stem + "_write_fails_after_200"] = b"\x01\xc8\x00\x00" + data
         seeds["runs_" + path.stem + "_write_fails_at_once"] = b"\x03\x00\x00\x00" + data
         seeds["runs_" + path.stem + "_large_writes_fail_whole_after_300"] = b"\x41\x2c\x01\x00" + data
         seeds["runs_" + path.stem + "_eio_after_1000"] = b"\x05\xe8\x03\x00" + data
+        seeds["runs_" + path.stem + "_eagain_after_500"] = b"\x07\xf4\x01\x00" + data
+        # A write that stores part (a short count) and a failing next call, near the end of the
+        # three jobs' report (2351 bytes): a file-size limit of 2250 bytes.
+        seeds["runs_" + path.stem + "_partial_store_then_efbig_after_2250"] = b"\x03\xca\x08\x00" + data
+        seeds["runs_" + path.stem + "_partial_store_then_eio_after_2250"] = b"\x05\xca\x08\x00" + data
+        seeds["runs_" + path.stem + "_partial_store_fails_at_once_after_2250"] = b"\x83\xca\x08\x00" + data
+        seeds["runs_" + path.stem + "_large_writes_fail_whole_eio_after_300"] = b"\x45\x2c\x01\x00" + data
         seeds["runs_" + path.stem + "_report_not_created"] = b"\x18" + data
         seeds["runs_" + path.stem + "_input_not_opened"] = b"\x28" + data
         seeds["runs_" + path.stem + "_no_input"] = b"\x38" + data
-    for source, table in (("job_list_test.cpp", "JobsCases[]"), ("run_test.cpp", "cases[]")):
+    for source, table, prefix in (("input_text_file_test.cpp", "JobsCases[]", "job_list"),
+                                  ("run_test.cpp", "cases[]", "run")):
         for name, data in table_inputs(root / "tests" / source, table):
-            seeds[source.split("_test")[0] + "_" + slug(name)] = b"\x00" + data
+            seeds[prefix + "_" + slug(name)] = b"\x00" + data
     for name, data in sorted(seeds.items()):
         (corpus / name).write_bytes(data)
     print(f"{len(seeds)} seeds in {corpus}")

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <numeric>
 #include <string_view>
 
 #include "code_page.h"
@@ -196,9 +195,11 @@ FuzzCase DecodeFuzzInput(std::span<const std::uint8_t> data) {
     for (std::size_t i = 0; i < 3 && i < data.size(); ++i) after |= std::size_t{data[i]} << (8 * i);
     data = data.subspan(std::min<std::size_t>(3, data.size()));
     fuzzCase.WriteFailsAfter = after;
-    constexpr int writeErrors[] = {28, 27, 5, 4};
-    fuzzCase.WriteError = FileResult::System(writeErrors[(control >> 1) & 3]);
+    constexpr FileResult writeErrors[] = {FileResult::NoRoom(28), FileResult::NoRoom(27),
+                                          FileResult::System(5), FileResult::System(11)};
+    fuzzCase.WriteError = writeErrors[(control >> 1) & 3];
     fuzzCase.LargeWritesFailWhole = (control & 0x40) != 0;
+    fuzzCase.PartialStoreFails = (control & 0x80) != 0;
   }
   switch ((control >> 3) & 7) {
     case 3:
@@ -244,6 +245,7 @@ RunOutcome RunInMemory(const FuzzCase& fuzzCase, SearchWriter writer) {
   files.WriteFailsAfter = fuzzCase.WriteFailsAfter;
   files.WriteError = fuzzCase.WriteError;
   if (fuzzCase.LargeWritesFailWhole) files.WholeFailureAbove = DiskBlockSize;
+  files.PartialStoreFails = fuzzCase.PartialStoreFails;
 
   RunOutcome outcome;
   auto run = std::make_unique<RunState>(files, Windows1250());
@@ -258,9 +260,7 @@ RunOutcome RunInMemory(const FuzzCase& fuzzCase, SearchWriter writer) {
   }
   run.reset();
   outcome.Report = files.Files[u"ordplan.prn"];
-  const std::size_t handedOver =
-      std::accumulate(files.WriteCalls.begin(), files.WriteCalls.end(), std::size_t{0});
-  outcome.WriteFailed = fuzzCase.WriteFailsAfter && handedOver > *fuzzCase.WriteFailsAfter;
+  outcome.WriteFailed = files.WriteCalls != files.WriteStored;
   return outcome;
 }
 
@@ -294,12 +294,15 @@ std::string CheckOutcome(const FuzzCase& fuzzCase, const RunOutcome& outcome,
 
   if (outcome.WriteFailed) {
     // The report keeps what the system stored: the text of the run without the failure up to
-    // the point where the writes began to fail. Where large writes fail whole, the writer's
-    // smaller pieces still fill the report up to that point, as 128-byte writes would.
+    // the point where the writes began to fail, also where large writes fail whole, as
+    // 128-byte writes would; or nothing, where a refused large write ended the run.
     const std::size_t stored = *fuzzCase.WriteFailsAfter;
     if (reference == nullptr || reference->Report.size() < stored) {
       return "a write failed beyond the report of the same run without the failure";
     }
+    const bool triedAgain =
+        fuzzCase.WriteError.GetKind() == FileResult::Kind::NoRoom || !fuzzCase.LargeWritesFailWhole;
+    if (!triedAgain && outcome.Report.empty()) return expectFailure(fuzzCase.WriteError, "");
     return expectFailure(fuzzCase.WriteError, reference->Report.substr(0, stored));
   }
   if (reference != nullptr && !SameOutcome(outcome, *reference)) {
@@ -338,7 +341,11 @@ std::optional<RunOutcome> PredictOutcome(const FuzzCase& fuzzCase) {
   const bool failed = !plain.Kind.empty();
   const std::size_t handedOver =
       failed ? plain.Text.size() - plain.Text.size() % DiskBlockSize : plain.Text.size();
-  const std::size_t stored = std::min(handedOver, fuzzCase.WriteFailsAfter.value_or(SIZE_MAX));
+  std::size_t stored = std::min(handedOver, fuzzCase.WriteFailsAfter.value_or(SIZE_MAX));
+  if (stored < handedOver && handedOver > DiskBlockSize && fuzzCase.LargeWritesFailWhole &&
+      fuzzCase.WriteError.GetKind() != FileResult::Kind::NoRoom) {
+    stored = 0;  // the refused write is the failure, and only a lack of room is tried again
+  }
   RunOutcome predicted;
   predicted.Report = plain.Text.substr(0, stored);
   if (failed) {

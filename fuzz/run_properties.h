@@ -5,16 +5,19 @@
 //
 // A fuzz input is one control byte followed by the content of ordplan.txt. The control byte
 // chooses the failures injected into the file system:
-//   bit 0     a write failure: the report's writes fail once as many bytes have been stored
-//             as the next three bytes give (little-endian); the input then follows them
-//   bits 1-2  the system error number of that write failure: 28, 27, 5 or 4 (on Linux EIO
-//             and EINTR, which must not show the messages of denied access and too many
-//             open files)
+//   bit 0     a write failure: the report's writes find no more room once as many bytes have
+//             been stored as the next three bytes give (little-endian); the input then
+//             follows them. The write call that reaches that point stores what fits and
+//             returns a short count, and the next call fails
+//   bits 1-2  the failure of that next call: a lack of room, 28 (ENOSPC) or 27 (EFBIG), or
+//             another system error, 5 (EIO) or 11 (EAGAIN), which ends the run at once
 //   bits 3-5  0-2 none, 3 creating the report is denied, 4 creating it fails with the system
 //             error 11, 5 opening the input is denied, 6 opening it finds too many open files,
 //             7 no input file
 //   bit 6     a write call of more than 128 bytes that does not fit fails whole, storing
 //             nothing, as on a nearly full ext4 disk
+//   bit 7     the write call that stores part fails in the same call, with the failure of
+//             bits 1-2, instead of returning a short count
 #pragma once
 
 #include <cstddef>
@@ -35,8 +38,9 @@ struct FuzzCase {
   FileResult CreateError;
   FileResult OpenError;
   std::optional<std::size_t> WriteFailsAfter;
-  FileResult WriteError = FileResult::System(28);
+  FileResult WriteError = FileResult::NoRoom(28);
   bool LargeWritesFailWhole = false;
+  bool PartialStoreFails = false;
 };
 
 FuzzCase DecodeFuzzInput(std::span<const std::uint8_t> data);
@@ -55,7 +59,7 @@ struct RunOutcome {
   std::string Message;
   std::string FailureText;   // the standard-error text, module "ordplan", image base 0
   std::string Report;        // the report after the run (after Abandon on a failure)
-  bool WriteFailed = false;  // a write to the report stored fewer bytes than it was given
+  bool WriteFailed = false;  // a write call to the report stored fewer bytes than it was given
 };
 
 // The job count as the run reads it.
@@ -79,11 +83,13 @@ inline constexpr std::size_t MaxPredictedText = std::size_t{1} << 20;
 // failures modelled: a report that cannot be created is left as it was and the run ends with
 // the create's failure; a missing input or one that cannot be opened ends the run with an
 // empty report. Otherwise the run produces the reference's text and hands over all of it, or
-// its whole blocks when a failure ends the run; the system stores as much of it as a writer of
-// DiskBlockSize pieces would get stored, which is all of it up to WriteFailsAfter bytes. A
-// failure of the run itself keeps its message; otherwise a write that stored less ends the
-// run with the write's failure. FailureText and WriteFailed are not predicted. Nothing when
-// the text is longer than MaxPredictedText.
+// its whole blocks when a failure ends the run. The system stores all of it up to
+// WriteFailsAfter bytes, as it would store of a writer's DiskBlockSize pieces, with one
+// exception: where a large write is refused whole and the failure is no lack of room, the run
+// ends at that write, with nothing stored (no failure but a lack of room is tried again). A
+// failure of the run itself keeps its message; otherwise a write that stored less ends the run
+// with the write's failure. FailureText and WriteFailed are not predicted. Nothing when the
+// text is longer than MaxPredictedText.
 std::optional<RunOutcome> PredictOutcome(const FuzzCase& fuzzCase);
 
 // "" when `outcome` ends as `predicted` does (success, or the same failure kind and message)

@@ -31,7 +31,8 @@ class RunFailure : public std::exception {
 };
 
 // A failure that CheckIo raises: a file operation's failure (platform.h), which keeps its
-// kind or its system error number, or a malformed number in the input.
+// kind or its system error number (an interruption and a lack of room are system errors
+// here, with their numbers), or a malformed number in the input.
 class IoError {
  public:
   enum class Kind : std::uint8_t {
@@ -71,6 +72,8 @@ class IoError {
       case FileResult::Kind::AccessDenied:
         return Kind::AccessDenied;
       case FileResult::Kind::SystemError:
+      case FileResult::Kind::Interrupted:
+      case FileResult::Kind::NoRoom:
         break;
     }
     return Kind::SystemError;

@@ -17,7 +17,11 @@ namespace ordplan {
 // name (a missing file, denied access, too many open files), told apart by its kind, or any
 // other failure of the system, which keeps the system's own error number whatever it is: on
 // Linux EIO is 5 and EINTR 4, the numbers those messages are shown with elsewhere, and a
-// system error with such a number is still shown as "I/O error 5".
+// system error with such a number is still shown as "I/O error 5". Two of those other
+// failures have a kind of their own, as the report's writer treats them apart (ReportBuffer):
+// a write call that a signal interrupted before it stored anything (EINTR), and a lack of
+// room (a full disk, a quota, a file-size limit); each backend knows its system's numbers for
+// them, and they keep those numbers.
 class FileResult {
  public:
   enum class Kind : std::uint8_t {
@@ -26,15 +30,22 @@ class FileResult {
     TooManyOpenFiles,
     AccessDenied,
     SystemError,
+    Interrupted,
+    NoRoom,
   };
 
   constexpr FileResult() = default;
   static constexpr FileResult Named(Kind kind) { return FileResult(kind, 0); }
   static constexpr FileResult System(int number) { return FileResult(Kind::SystemError, number); }
+  static constexpr FileResult Interrupted(int number) {
+    return FileResult(Kind::Interrupted, number);
+  }
+  static constexpr FileResult NoRoom(int number) { return FileResult(Kind::NoRoom, number); }
 
   constexpr bool Failed() const { return kind_ != Kind::Success; }
   constexpr Kind GetKind() const { return kind_; }
-  // The system's own error number of a SystemError; 0 for every other kind.
+  // The system's own error number of a SystemError, Interrupted or NoRoom; 0 for every other
+  // kind.
   constexpr int SystemNumber() const { return number_; }
 
   friend constexpr bool operator==(const FileResult&, const FileResult&) = default;
@@ -60,15 +71,20 @@ class OsFile {
   // physical end of the file.
   virtual FileResult Read(void* buffer, std::size_t size, std::size_t& got) = 0;
 
-  // Hands all `size` bytes to the operating system; a call that stores only part of them is
-  // continued with the rest, and a call that stores nothing without naming an error is a
-  // failure. `stored` is set to the number of bytes the system took: all of them on success,
-  // those it took before the failure otherwise.
+  // Makes one write call to the operating system with the `size` bytes (size > 0) and sets
+  // `stored` to the number of them it took, from the first on: fewer than `size` (a short
+  // count) or even none without a failure are the system's answers too, as are failures after
+  // it took part (stored > 0). Nothing is tried again here: the caller decides (ReportBuffer).
   virtual FileResult Write(const void* data, std::size_t size, std::size_t& stored) = 0;
 
   // Closes the file. The object may be destroyed afterwards whatever the result.
   virtual FileResult Close() = 0;
 };
+
+// The failure that a write call which stored nothing and named no error counts as: the
+// system's number for an input/output error (EIO, 5, on Linux; ERROR_WRITE_FAULT, 29, on
+// Windows), as such a call would store nothing however often it were made.
+FileResult NothingStoredError() noexcept;
 
 // Opens files by name, relative names against the current directory.
 class FileSystem {

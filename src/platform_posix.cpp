@@ -28,9 +28,16 @@ namespace {
 
 // A failed call's errno as a result: the failures that mean a missing file, denied access or
 // too many open files by their kind, every other one with its own number (EIO is 5 and EINTR
-// 4, yet they are neither denied access nor too many open files).
+// 4, yet they are neither denied access nor too many open files); an interruption and a lack
+// of room (a full disk, a disk quota, the file-size limit) are told apart by their kinds too.
 FileResult Failure(int error) {
   switch (error) {
+    case EINTR:
+      return FileResult::Interrupted(error);
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FileResult::NoRoom(error);
     case ENOENT:
       return ErrorFileNotFound;
     case EMFILE:
@@ -93,7 +100,7 @@ class PosixFile final : public OsFile {
   }
 
   FileResult Write(const void* data, std::size_t size, std::size_t& stored) override {
-    return WriteAll(::write, descriptor_, data, size, stored);
+    return WriteOnce(::write, descriptor_, data, size, stored);
   }
 
   FileResult Close() override {
@@ -202,22 +209,18 @@ void TakeStartPath() noexcept {
 
 }  // namespace
 
-FileResult WriteAll(ssize_t (*write)(int, const void*, std::size_t), int descriptor,
-                    const void* data, std::size_t size, std::size_t& stored) {
-  const char* bytes = static_cast<const char*>(data);
-  stored = 0;
-  while (stored < size) {
-    const ssize_t result = write(descriptor, bytes + stored, size - stored);
-    if (result < 0) {
-      if (errno == EINTR) continue;
-      return Failure(errno);
-    }
-    // A call that stores nothing and names no error would be repeated for ever.
-    if (result == 0) return FileResult::System(EIO);
-    stored += static_cast<std::size_t>(result);
+FileResult WriteOnce(ssize_t (*write)(int, const void*, std::size_t), int descriptor,
+                     const void* data, std::size_t size, std::size_t& stored) {
+  const ssize_t result = write(descriptor, data, size);
+  if (result < 0) {
+    stored = 0;
+    return Failure(errno);
   }
+  stored = static_cast<std::size_t>(result);
   return FileSuccess;
 }
+
+FileResult NothingStoredError() noexcept { return FileResult::System(EIO); }
 
 void SetUpProcess() noexcept {
   static bool done = false;

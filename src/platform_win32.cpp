@@ -24,10 +24,19 @@ namespace ordplan {
 namespace {
 
 // The last error as a result: Windows's own numbers for a missing file (2), too many open
-// files (4) and denied access (5) by their kind, every other one with its number.
+// files (4) and denied access (5) by their kind, every other one with its number; a lack of
+// room (a full disk, a disk quota, a file too large for the file system) by its kind too.
+// Windows has no interrupted call to tell apart.
 FileResult LastError() {
+  // ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers lack.
+  constexpr DWORD diskQuotaExceeded = 1295;
   const DWORD error = ::GetLastError();
   switch (error) {
+    case ERROR_DISK_FULL:         // 112
+    case ERROR_HANDLE_DISK_FULL:  // 39
+    case ERROR_FILE_TOO_LARGE:    // 223
+    case diskQuotaExceeded:       // 1295
+      return FileResult::NoRoom(static_cast<int>(error));
     case ERROR_FILE_NOT_FOUND:
       return ErrorFileNotFound;
     case ERROR_TOO_MANY_OPEN_FILES:
@@ -59,17 +68,11 @@ class WindowsFile final : public OsFile {
   }
 
   FileResult Write(const void* data, std::size_t size, std::size_t& stored) override {
-    const char* bytes = static_cast<const char*>(data);
-    stored = 0;
-    while (stored < size) {
-      DWORD written = 0;
-      const DWORD request = static_cast<DWORD>(std::min<std::size_t>(size - stored, MAXDWORD));
-      if (!::WriteFile(handle_, bytes + stored, request, &written, nullptr)) return LastError();
-      // A call that succeeds without storing anything would never end the loop.
-      if (written == 0) return FileResult::System(ERROR_WRITE_FAULT);
-      stored += written;
-    }
-    return FileSuccess;
+    DWORD written = 0;
+    const DWORD request = static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
+    const bool succeeded = ::WriteFile(handle_, data, request, &written, nullptr);
+    stored = written;
+    return succeeded ? FileSuccess : LastError();
   }
 
   FileResult Close() override {
@@ -164,6 +167,8 @@ class WindowsProcess final : public Process {
 };
 
 }  // namespace
+
+FileResult NothingStoredError() noexcept { return FileResult::System(ERROR_WRITE_FAULT); }
 
 std::unique_ptr<CodePage> OpenWindowsCodePage(unsigned int codePage) {
   return std::make_unique<WindowsCodePage>(codePage);

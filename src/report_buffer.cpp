@@ -1,56 +1,65 @@
 #include "report_buffer.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace ordplan {
 
 void ReportBuffer::Open(std::unique_ptr<OsFile> file) {
   file_ = std::move(file);
-  if (!batch_) batch_ = std::make_unique<char[]>(BatchSize);
+  if (!batch_) batch_ = std::make_unique_for_overwrite<char[]>(BatchSize);
   fill_ = 0;
   writeFailed_ = false;
+  inBlocks_ = false;
 }
 
 void ReportBuffer::Release() {
   file_.reset();
   fill_ = 0;
   writeFailed_ = false;
+  inBlocks_ = false;
 }
 
 FileResult ReportBuffer::Store(const char* bytes, std::size_t size) {
-  // `piece` is the longest write to try next: all at first, after a failure half of what
-  // failed, in whole blocks. A piece ends on a block boundary (the batch starts on one), so
-  // the system sees whole blocks, as it would from the small buffer.
   std::size_t done = 0;
-  std::size_t piece = size;
-  for (;;) {
-    const std::size_t blockStart = done - done % TextBufferSize;
-    std::size_t end = std::min(size, done + piece);
-    if (end != size) end -= end % TextBufferSize;
-    if (end <= done) end = std::min(size, blockStart + TextBufferSize);
+  while (done < size) {
+    // In blocks: up to the end of the block that `done` is in (the batch starts on a block
+    // boundary of the file).
+    const std::size_t end =
+        inBlocks_ ? std::min(size, done - done % TextBufferSize + TextBufferSize) : size;
     std::size_t stored = 0;
     const FileResult result = file_->Write(bytes + done, end - done, stored);
+    assert(stored <= end - done);
     done += stored;
-    if (!result.Failed()) {
-      if (done == size) return result;
-      continue;
+    // The rule of report_buffer.h, case by case.
+    switch (result.GetKind()) {
+      case FileResult::Kind::Success:
+        if (stored == 0) return NothingStoredError();
+        break;
+      case FileResult::Kind::Interrupted:
+        break;
+      case FileResult::Kind::NoRoom:
+        if (inBlocks_) return result;
+        inBlocks_ = true;
+        break;
+      default:
+        return result;
     }
-    // The failed write reached no further than the block it stopped in: that block, or what
-    // the system did not take of it, is where the small buffer would have failed too.
-    if (end <= done - done % TextBufferSize + TextBufferSize) return result;
-    piece = std::max(TextBufferSize, (end - done) / 2 / TextBufferSize * TextBufferSize);
   }
+  return FileSuccess;
 }
 
-void ReportBuffer::HandOver(std::size_t size) {
-  const FileResult error = file_ ? Store(batch_.get(), size) : ErrorAccessDenied;
-  if (error.Failed()) {
-    pending_.Record(error);
-    writeFailed_ = true;
+void ReportBuffer::HandOver() {
+  // After a failed write nothing more reaches the file (one append may fill several batches).
+  if (!writeFailed_) {
+    const FileResult error = file_ ? Store(batch_.get(), fill_) : ErrorAccessDenied;
+    if (error.Failed()) {
+      pending_.Record(error);
+      writeFailed_ = true;
+    }
   }
   // The handed-over bytes leave the batch whether or not they were stored.
-  std::memmove(batch_.get(), batch_.get() + size, fill_ - size);
-  fill_ -= size;
+  fill_ = 0;
 }
 
 void ReportBuffer::AppendAcrossBatches(std::string_view bytes) {
@@ -59,7 +68,7 @@ void ReportBuffer::AppendAcrossBatches(std::string_view bytes) {
     std::memcpy(batch_.get() + fill_, bytes.data(), part);
     fill_ += part;
     bytes.remove_prefix(part);
-    if (fill_ == BatchSize) HandOver(BatchSize);
+    if (fill_ == BatchSize) HandOver();
   }
 }
 

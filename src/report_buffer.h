@@ -19,10 +19,24 @@ namespace ordplan {
 // blocks of TextBufferSize bytes, and Close writes the rest. The text is handed over in batches
 // of BatchSize bytes, a multiple of TextBufferSize, so that a large report costs few system
 // calls; after a failure, Abandon hands over the whole blocks still in the batch, which leaves
-// the file exactly as the small buffer would have. A write the system refuses is handed over
-// again in smaller pieces, down to single blocks, until one of at most a block fails: a disk
-// that refuses a large write whole when it can still hold part of it (ext4, nearly full)
-// keeps as much as the small buffer's writes would have stored, byte for byte.
+// the file as the small buffer would have.
+//
+// How text is handed over, one write call at a time (Store). Every call stores bytes or ends
+// the handing over, except an interrupted one (each the mark of a signal that came) and the
+// one that turns the run to blocks, so the handing over always ends:
+// - a short count is no failure: the system took part (a pipe, a signal, the room that was
+//   left); the rest follows from where it stopped;
+// - an interrupted call (EINTR) stored nothing because a signal came: it is made again;
+// - a call that stores nothing and names no error would do so again: the run ends with
+//   NothingStoredError (EIO);
+// - a lack of room (a full disk, a quota, a file-size limit) may be a refusal of the large
+//   write only (a nearly full ext4 refuses it whole while it can still hold part): from then
+//   on, for the rest of the run, the text goes in whole TextBufferSize blocks on the file's
+//   block boundaries (the current block finished first), as the small buffer writes it,
+//   until one fails, which ends the run with its number;
+// - any other failure ends the run at once with its number: it is not tried again.
+// So when room runs out the file keeps at least what the small buffer's writes keep on the
+// same disk.
 //
 // No operation throws: a failure is recorded in the run's PendingIoResult, which the caller
 // checks after each statement.
@@ -39,7 +53,9 @@ class ReportBuffer {
   // Takes the file just created (empty), with an empty batch.
   void Open(std::unique_ptr<OsFile> file);
 
-  // Lets the file go, unclosed and without writing what is batched; the batch is emptied.
+  // Lets the file go without writing what is batched; the batch is emptied. The file is not
+  // closed through Close: its object is destroyed, which closes it and ignores whether that
+  // succeeded.
   void Release();
 
   // Appends bytes, handing over each batch as it fills. Only after a successful Open.
@@ -47,7 +63,7 @@ class ReportBuffer {
     if (bytes.size() <= BatchSize - fill_) [[likely]] {
       std::memcpy(batch_.get() + fill_, bytes.data(), bytes.size());
       fill_ += bytes.size();
-      if (fill_ == BatchSize) HandOver(BatchSize);
+      if (fill_ == BatchSize) HandOver();
     } else {
       AppendAcrossBatches(bytes);
     }
@@ -76,13 +92,10 @@ class ReportBuffer {
 
  private:
   void AppendAcrossBatches(std::string_view bytes);
-  // Hands the first `size` bytes of the batch to the operating system and keeps the rest.
-  void HandOver(std::size_t size);
-  // Writes `size` bytes that start on a block boundary of the file. When a write fails, the
-  // rest is handed over again in pieces of half the failed length, in whole blocks, until a
-  // write of no more than the block it fails in fails: what that block held and all after it
-  // are lost, what came before is stored, as the small buffer's writes would leave it.
-  // Returns that failure, or success when all were stored.
+  // Hands the full batch to the operating system and empties it.
+  void HandOver();
+  // Hands `size` bytes that start on a block boundary of the file to the operating system by
+  // the rule above. Returns the failure that ended it, or success when all were stored.
   FileResult Store(const char* bytes, std::size_t size);
 
   PendingIoResult& pending_;
@@ -90,6 +103,7 @@ class ReportBuffer {
   std::unique_ptr<char[]> batch_;  // BatchSize bytes from the first Open on
   std::size_t fill_ = 0;
   bool writeFailed_ = false;
+  bool inBlocks_ = false;  // a lack of room was met: the rest goes in whole blocks
 };
 
 }  // namespace ordplan

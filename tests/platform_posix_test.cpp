@@ -102,32 +102,70 @@ struct WriteAnswers {
   }
 };
 
-TEST(PosixFiles, WriteContinuesAfterPartsAndStopsAtACallThatStoresNothing) {
+// One call, whatever it answers: its count, or its errno by kind, an interruption and a lack
+// of room told apart from every other failure, each with its number.
+TEST(PosixFiles, WriteMakesOneCallAndSaysWhatItAnswered) {
   struct Case {
     const char* name;
-    std::vector<std::pair<ssize_t, int>> answers;
+    std::pair<ssize_t, int> answer;
     FileResult result;
     std::size_t stored;
   };
   const Case cases[] = {
-      {"all at once", {}, FileSuccess, 1000},
-      {"in parts, one interrupted", {{300, 0}, {-1, EINTR}, {200, 0}}, FileSuccess, 1000},
-      {"nothing stored, no error", {{0, 0}}, FileResult::System(EIO), 0},
-      {"a part, then nothing", {{384, 0}, {0, 0}}, FileResult::System(EIO), 384},
-      {"a part, then the disk is full", {{128, 0}, {-1, ENOSPC}}, FileResult::System(ENOSPC), 128},
-      {"EIO is no denied access", {{-1, EIO}}, FileResult::System(EIO), 0},
-      {"EACCES is", {{-1, EACCES}}, ErrorAccessDenied, 0},
+      {"all at once", {1000, 0}, FileSuccess, 1000},
+      {"a short count", {300, 0}, FileSuccess, 300},
+      {"nothing stored, no error", {0, 0}, FileSuccess, 0},
+      {"interrupted", {-1, EINTR}, FileResult::Interrupted(4), 0},
+      {"the disk is full", {-1, ENOSPC}, FileResult::NoRoom(28), 0},
+      {"the file-size limit", {-1, EFBIG}, FileResult::NoRoom(27), 0},
+      {"a disk quota", {-1, EDQUOT}, FileResult::NoRoom(EDQUOT), 0},
+      {"EIO is no denied access", {-1, EIO}, FileResult::System(5), 0},
+      {"EAGAIN", {-1, EAGAIN}, FileResult::System(EAGAIN), 0},
+      {"EACCES is", {-1, EACCES}, ErrorAccessDenied, 0},
   };
   const std::string data(1000, 'd');
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteAnswers::answers = c.answers;
+    WriteAnswers::answers = {c.answer};
     WriteAnswers::next = 0;
     std::size_t stored = 12345;
-    EXPECT_EQ(WriteAll(WriteAnswers::Write, 99, data.data(), data.size(), stored), c.result);
+    EXPECT_EQ(WriteOnce(WriteAnswers::Write, 99, data.data(), data.size(), stored), c.result);
     EXPECT_EQ(stored, c.stored);
-    EXPECT_EQ(WriteAnswers::next, c.answers.size());  // no call after the failing one
+    EXPECT_EQ(WriteAnswers::next, 1u);
   }
+  EXPECT_EQ(NothingStoredError(), FileResult::System(EIO));
+  EXPECT_EQ(IoErrorMessage(FileResult::NoRoom(28)), "I/O error 28");
+  EXPECT_EQ(IoErrorMessage(FileResult::Interrupted(4)), "I/O error 4");
+}
+
+// The real lacks of room: a full device, and the file-size limit (whose signal the process
+// ignores, SetUpProcess).
+TEST(PosixFiles, RealLacksOfRoom) {
+  InDirectory here;
+  SystemServices system = OpenSystemServices();
+  if (fs::exists("/dev/full")) {
+    fs::create_symlink("/dev/full", "full.prn");
+    std::unique_ptr<OsFile> full;
+    ASSERT_EQ(system.Files->CreateForWriting(u"full.prn", full), FileSuccess);
+    std::size_t stored = 99;
+    EXPECT_EQ(full->Write("text", 4, stored), FileResult::NoRoom(ENOSPC));
+    EXPECT_EQ(stored, 0u);
+  }
+  std::unique_ptr<OsFile> limited;
+  ASSERT_EQ(system.Files->CreateForWriting(u"limited.prn", limited), FileSuccess);
+  rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const rlimit limit{300, saved.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const std::string text(1000, 't');
+  std::size_t first = 0, second = 99;
+  const FileResult shortCount = limited->Write(text.data(), text.size(), first);
+  const FileResult beyond = limited->Write(text.data(), text.size(), second);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  EXPECT_EQ(shortCount, FileSuccess);
+  EXPECT_EQ(first, 300u);
+  EXPECT_EQ(beyond, FileResult::NoRoom(EFBIG));
+  EXPECT_EQ(second, 0u);
 }
 
 // A real EIO: a pseudo-terminal whose other side has closed fails writes with EIO, and a
@@ -145,6 +183,7 @@ TEST(PosixFiles, RealInputOutputErrorsKeepTheirNumber) {
   ::close(master);
   std::size_t stored = 0;
   EXPECT_EQ(report->Write("text", 4, stored), FileResult::System(EIO));
+  EXPECT_EQ(stored, 0u);
   EXPECT_EQ(IoErrorMessage(report->Write("text", 4, stored)), "I/O error 5");
 
   fs::create_symlink("/proc/self/mem", "memory.txt");

@@ -247,6 +247,20 @@ TEST_F(FileTest, FailedOpensKeepTheSystemsErrorNumbers) {
   }
 }
 
+// A write to a full disk is a lack of room with Windows's own number (Wine shows Linux's
+// /dev/full, Z:\dev\full, as a full disk, 112), told apart from other failures; a write that stores
+// nothing without an error counts as ERROR_WRITE_FAULT (29).
+TEST_F(FileTest, FullDiskIsALackOfRoom) {
+  EXPECT_EQ(NothingStoredError(), FileResult::System(ERROR_WRITE_FAULT));
+  std::unique_ptr<OsFile> full;
+  if (files_->CreateForWriting(u"Z:\\dev\\full", full).Failed()) {
+    GTEST_SKIP() << "no Z:\\dev\\full (Wine's name of /dev/full) to write to";
+  }
+  std::size_t stored = 99;
+  EXPECT_EQ(full->Write("text", 4, stored), FileResult::NoRoom(ERROR_DISK_FULL));
+  EXPECT_EQ(stored, 0u);
+}
+
 // The name of the running executable, and the image it runs from.
 TEST(WindowsProcess, NameAndImage) {
   const SystemServices system = OpenSystemServices();

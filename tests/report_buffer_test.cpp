@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "code_page.h"
 #include "memory_file_system.h"
+#include "run.h"
 
 namespace ordplan {
 namespace {
@@ -209,21 +214,173 @@ TEST(ReportBuffer, RefusedLargeWritesKeepWhatTheSmallBufferWould) {
   }
 }
 
-// A write that fails whole is handed over again in halves of whole blocks, a piece that is
-// stored followed by one of the same length, until a single block fails; with 1000 bytes free
-// for a 1 MiB batch: 1 MiB, 512 KiB, ..., 1024 fail; 512 is stored and 512 fails; 256 is
-// stored and 256 fails; 128 is stored, and 128 stores the last 104 bytes and fails.
-TEST(ReportBuffer, RefusedWriteIsHalvedDownToABlock) {
+// A write refused for lack of room is followed by whole blocks until one fails; with 1000
+// bytes free for a 1 MiB batch: the batch fails whole, seven blocks are stored, the eighth
+// stores 104 bytes (a short count), and the rest of that block fails, which ends the run.
+// The run goes on in blocks: its later writes, at the close too, are blocks as well.
+TEST(ReportBuffer, RefusedWriteGoesOnInBlocks) {
   Buffered b;
   b.files.WriteFailsAfter = 1000;
   b.files.WholeFailureAbove = 128;
   b.buffer.Append(std::string(Batch, 'h'));
   EXPECT_EQ(b.pending.Error, FileResult::System(28));
-  std::vector<std::size_t> expected;
-  for (std::size_t size = Batch; size >= 1024; size /= 2) expected.push_back(size);
-  for (const std::size_t size : {512, 512, 256, 256, 128, 128}) expected.push_back(size);
+  std::vector<std::size_t> expected = {Batch};
+  expected.insert(expected.end(), 8, Block);
+  expected.push_back(24);
   EXPECT_EQ(b.files.WriteCalls, expected);
   EXPECT_EQ(b.Disk(), std::string(1000, 'h'));
+
+  // Once refused, always in blocks: a disk that refuses the first batch and has room for all
+  // the rest gets the rest, the close's 300 bytes too, in blocks.
+  Buffered later;
+  later.files.InjectedCall = 0;
+  later.files.InjectedAnswer = MemoryFileSystem::Answer::Failure;
+  later.files.InjectedError = FileResult::NoRoom(28);
+  later.buffer.Append(std::string(2 * Batch + 300, 'l'));
+  later.buffer.Close();
+  EXPECT_FALSE(later.pending.Error.Failed());
+  EXPECT_FALSE(later.buffer.IsOpen());
+  EXPECT_EQ(later.Disk(), std::string(2 * Batch + 300, 'l'));
+  expected = {Batch};
+  expected.insert(expected.end(), 2 * Batch / Block + 2, Block);
+  expected.push_back(300 - 2 * Block);
+  EXPECT_EQ(later.files.WriteCalls, expected);
+}
+
+// Every answer a write call may give, at every write call of a handing over: an interruption
+// and a short count change nothing; a failure (EIO) or a call that stores nothing ends the run
+// with its number (at a close or a batch), and the file keeps exactly the bytes stored before
+// it.
+TEST(ReportBuffer, SingleAnswersAtEveryWriteCall) {
+  struct Scenario {
+    const char* name;
+    std::size_t text;                 // bytes appended
+    bool abandon;                     // a failure of the run ends it, else it is closed
+    std::optional<std::size_t> free;  // the disk's room
+    std::size_t wholeFailureAbove;    // larger writes that do not fit fail whole
+  };
+  const Scenario scenarios[] = {
+      {"a disk with room", 2 * Batch + 1000, false, std::nullopt, SIZE_MAX},
+      {"a disk that fills up", 2 * Batch + 1000, false, Batch + 1000, SIZE_MAX},
+      {"a disk that refuses the large write", 2 * Batch + 1000, false, Batch + 1000, 128},
+      {"a failure of the run", Batch + 300, true, std::nullopt, SIZE_MAX},
+      {"a failure of the run on a full disk", Batch + 300, true, Batch + 200, 128},
+  };
+  struct Kind {
+    const char* name;
+    MemoryFileSystem::Answer answer;
+    FileResult error;
+    bool changesNothing;
+  };
+  const Kind kinds[] = {
+      {"EINTR", MemoryFileSystem::Answer::Failure, FileResult::Interrupted(4), true},
+      {"a short count", MemoryFileSystem::Answer::ShortCount, {}, true},
+      {"EIO", MemoryFileSystem::Answer::Failure, FileResult::System(5), false},
+      {"nothing stored", MemoryFileSystem::Answer::NothingStored, {}, false},
+  };
+  std::string text;
+  for (std::size_t i = 0; text.size() < 2 * Batch + 1000; ++i)
+    text += static_cast<char>('a' + i % 26);
+  const auto handOver = [&](const Scenario& s, Buffered& b) {
+    b.files.WriteFailsAfter = s.free;
+    b.files.WholeFailureAbove = s.wholeFailureAbove;
+    b.buffer.Append(std::string_view(text).substr(0, s.text));
+    if (!b.pending.Error.Failed()) s.abandon ? b.buffer.Abandon() : b.buffer.Close();
+  };
+  for (const Scenario& s : scenarios) {
+    Buffered plain;
+    handOver(s, plain);
+    const std::size_t calls = plain.files.WriteCalls.size();
+    ASSERT_GT(calls, 1u) << s.name;
+    for (const Kind& kind : kinds) {
+      for (std::size_t call = 0; call < calls; ++call) {
+        SCOPED_TRACE(testing::Message() << s.name << ", " << kind.name << " at call " << call);
+        // A short count needs a call that stores at least two bytes.
+        if (kind.answer == MemoryFileSystem::Answer::ShortCount &&
+            plain.files.WriteStored[call] < 2) {
+          continue;
+        }
+        Buffered b;
+        b.files.InjectedCall = call;
+        b.files.InjectedAnswer = kind.answer;
+        b.files.InjectedError = kind.error;
+        handOver(s, b);
+        ASSERT_GT(b.files.WriteCalls.size(), call);
+        if (kind.changesNothing) {
+          EXPECT_EQ(b.pending.Error, plain.pending.Error);
+          EXPECT_TRUE(b.Disk() == plain.Disk());
+        } else {
+          // Abandon records nothing: the run's own failure is the one reported.
+          const IoError error = kind.error.Failed() ? kind.error : NothingStoredError();
+          EXPECT_EQ(b.pending.Error, s.abandon && call > 0 ? IoError() : error);
+          std::size_t before = 0;
+          for (std::size_t i = 0; i < call; ++i) before += plain.files.WriteStored[i];
+          EXPECT_EQ(b.Disk().size(), before);
+          EXPECT_TRUE(b.Disk() == text.substr(0, before));
+          EXPECT_EQ(b.files.WriteCalls.size(), call + 1);  // nothing is tried again
+        }
+      }
+    }
+  }
+}
+
+// What a writer of 128-byte blocks keeps of `report` on `files`: one write call a block,
+// whatever count it returns, up to the first call that fails.
+std::string BlockWriterReport(MemoryFileSystem& files, const std::string& report) {
+  std::unique_ptr<OsFile> file;
+  EXPECT_EQ(files.CreateForWriting(u"blocks.prn", file), FileSuccess);
+  for (std::size_t at = 0; at < report.size(); at += Block) {
+    std::size_t stored = 0;
+    if (file->Write(report.data() + at, std::min(Block, report.size() - at), stored).Failed()) {
+      break;
+    }
+  }
+  return files.Files[u"blocks.prn"];
+}
+
+// Whole runs of three jobs (the golden report three_jobs.prn) on a disk with every room from
+// none to the report's length: a disk that stores what fits, one that refuses a large write
+// whole, and one whose call that stores part fails in the same call. The report keeps what the
+// 128-byte writer keeps on the same disk, and the run fails for lack of room exactly when the
+// report does not fit.
+TEST(ReportBuffer, ThreeJobRunsOnDisksOfEveryRoom) {
+  std::ifstream in(std::string(ORDPLAN_RUNS_DIR) + "/three_jobs.prn", std::ios::binary);
+  const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(golden.size(), 2351u);
+  struct Disk {
+    const char* name;
+    std::size_t wholeFailureAbove;
+    bool partialStoreFails;
+  };
+  for (const Disk disk : {Disk{"stores what fits", SIZE_MAX, false},
+                          Disk{"refuses a large write whole", Block, false},
+                          Disk{"fails where it stores part", SIZE_MAX, true}}) {
+    for (std::size_t free = 0; free <= golden.size(); ++free) {
+      SCOPED_TRACE(testing::Message() << disk.name << ", room " << free);
+      const auto configure = [&](MemoryFileSystem& files) {
+        files.WriteFailsAfter = free;
+        files.WholeFailureAbove = disk.wholeFailureAbove;
+        files.PartialStoreFails = disk.partialStoreFails;
+      };
+      MemoryFileSystem files;
+      files.Files[u"ordplan.txt"] = "3\r\nA 3 4\r\nB 2 3\r\nC 4 12\r\n";
+      configure(files);
+      auto run = std::make_unique<RunState>(files, Windows1250());
+      std::string message;
+      try {
+        ordplan::Run(*run);
+      } catch (const RunFailure& failure) {
+        message = failure.Message();
+        run->ReportFile.Abandon();
+      }
+      MemoryFileSystem blocks;
+      configure(blocks);
+      const std::string expected = BlockWriterReport(blocks, golden);
+      EXPECT_EQ(message, free < golden.size() ? "I/O error 28" : "");
+      ASSERT_EQ(files.Files[u"ordplan.prn"].size(), expected.size());
+      ASSERT_TRUE(files.Files[u"ordplan.prn"] == expected);
+    }
+  }
 }
 
 }  // namespace

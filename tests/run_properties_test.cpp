@@ -47,20 +47,30 @@ TEST(FuzzInputs, ControlByteChoosesTheInjectedFailures) {
     bool inputExists;
     std::string input;
     bool largeWritesFailWhole = false;
+    bool partialStoreFails = false;
   };
-  const FileResult none;
+  const FileResult none, full = FileResult::NoRoom(28);
   const Case cases[] = {
-      {{}, std::nullopt, FileResult::System(28), none, none, true, ""},
-      {{0x00, '1', '\n'}, std::nullopt, FileResult::System(28), none, none, true, "1\n"},
-      {{0x01, 0x80, 0x01, 0x00, '2'}, 384, FileResult::System(28), none, none, true, "2"},
-      {{0x07, 0x01}, 1, FileResult::System(4), none, none, true, ""},
+      {{}, std::nullopt, full, none, none, true, ""},
+      {{0x00, '1', '\n'}, std::nullopt, full, none, none, true, "1\n"},
+      {{0x01, 0x80, 0x01, 0x00, '2'}, 384, full, none, none, true, "2"},
+      {{0x07, 0x01}, 1, FileResult::System(11), none, none, true, ""},
       {{0x05, 0x01}, 1, FileResult::System(5), none, none, true, ""},
-      {{0x41, 0x00, 0x02, 0x00, '3'}, 512, FileResult::System(28), none, none, true, "3", true},
-      {{0x18, 'x'}, std::nullopt, FileResult::System(28), ErrorAccessDenied, none, true, "x"},
-      {{0x20}, std::nullopt, FileResult::System(28), FileResult::System(11), none, true, ""},
-      {{0x28}, std::nullopt, FileResult::System(28), none, ErrorAccessDenied, true, ""},
-      {{0x30}, std::nullopt, FileResult::System(28), none, ErrorTooManyOpenFiles, true, ""},
-      {{0x3B, 0, 0, 0, '1'}, 0, FileResult::System(27), none, none, false, "1"},
+      {{0x41, 0x00, 0x02, 0x00, '3'}, 512, full, none, none, true, "3", true},
+      {{0x83, 0x00, 0x02, 0x00, '3'},
+       512,
+       FileResult::NoRoom(27),
+       none,
+       none,
+       true,
+       "3",
+       false,
+       true},
+      {{0x18, 'x'}, std::nullopt, full, ErrorAccessDenied, none, true, "x"},
+      {{0x20}, std::nullopt, full, FileResult::System(11), none, true, ""},
+      {{0x28}, std::nullopt, full, none, ErrorAccessDenied, true, ""},
+      {{0x30}, std::nullopt, full, none, ErrorTooManyOpenFiles, true, ""},
+      {{0x3B, 0, 0, 0, '1'}, 0, FileResult::NoRoom(27), none, none, false, "1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.data.empty() ? -1 : c.data[0]);
@@ -73,6 +83,7 @@ TEST(FuzzInputs, ControlByteChoosesTheInjectedFailures) {
     EXPECT_EQ(fuzzCase.OpenError, c.openError);
     EXPECT_EQ(fuzzCase.InputExists, c.inputExists);
     EXPECT_EQ(fuzzCase.LargeWritesFailWhole, c.largeWritesFailWhole);
+    EXPECT_EQ(fuzzCase.PartialStoreFails, c.partialStoreFails);
     EXPECT_EQ(fuzzCase.Input, c.input);
   }
 }
@@ -98,18 +109,26 @@ TEST(FuzzInputs, ReferencePredictsHowTheRunEnds) {
     bool largeWritesFailWhole;
     std::string message;  // "" for success
     std::string report;
+    bool partialStoreFails = false;
   };
-  const FileResult none, full = FileResult::System(28);
+  const FileResult none, full = FileResult::NoRoom(28), eio = FileResult::System(5);
   const Case cases[] = {
       {"no failure", std::nullopt, full, none, none, true, false, "", report},
       {"the disk holds all of it", 2351, full, none, none, true, false, "", report},
-      {"the disk holds one byte less", 2350, FileResult::System(5), none, none, true, false,
-       "I/O error 5", report.substr(0, 2350)},
+      {"the disk holds one byte less", 2350, eio, none, none, true, false, "I/O error 5",
+       report.substr(0, 2350)},
       {"the disk holds 200 bytes", 200, full, none, none, true, false, "I/O error 28",
        report.substr(0, 200)},
-      {"large writes fail whole", 300, FileResult::System(27), none, none, true, true,
+      {"the disk holds 2250 bytes, EFBIG", 2250, FileResult::NoRoom(27), none, none, true, false,
+       "I/O error 27", report.substr(0, 2250)},
+      {"the write that stores part fails", 2250, FileResult::NoRoom(27), none, none, true, false,
+       "I/O error 27", report.substr(0, 2250), true},
+      {"EIO where the write stores part", 2250, eio, none, none, true, false, "I/O error 5",
+       report.substr(0, 2250), true},
+      {"large writes fail whole", 300, FileResult::NoRoom(27), none, none, true, true,
        "I/O error 27", report.substr(0, 300)},
-      {"the disk holds nothing", 0, FileResult::System(4), none, none, true, false, "I/O error 4",
+      {"a large write fails whole with EIO", 300, eio, none, none, true, true, "I/O error 5", ""},
+      {"the disk holds nothing", 0, FileResult::System(11), none, none, true, false, "I/O error 11",
        ""},
       {"the report is denied", 0, full, ErrorAccessDenied, none, true, false, "File access denied",
        earlier},
@@ -129,6 +148,7 @@ TEST(FuzzInputs, ReferencePredictsHowTheRunEnds) {
     fuzzCase.OpenError = c.openError;
     fuzzCase.InputExists = c.inputExists;
     fuzzCase.LargeWritesFailWhole = c.largeWritesFailWhole;
+    fuzzCase.PartialStoreFails = c.partialStoreFails;
     const std::optional<RunOutcome> predicted = PredictOutcome(fuzzCase);
     ASSERT_TRUE(predicted);
     EXPECT_EQ(predicted->Succeeded, c.message.empty());

@@ -4,6 +4,7 @@
 // the executable. Reports are compared byte for byte with the files in tests/runs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/ptrace.h>
@@ -248,6 +249,121 @@ TEST(WholeRun, FileSizeLimit) {
   }
 }
 
+// What a writer of 128-byte blocks keeps of `report` in a file at `path` under a file-size
+// limit of `limit` bytes: one write call a block, whatever count it returns, up to the first
+// call that fails. This process is bound by the limit meanwhile (only its soft limit, which
+// it then raises again), its signal ignored.
+std::string BlockWriterReport(const std::string& report, rlim_t limit, const fs::path& path) {
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  EXPECT_GE(file, 0);
+  rlimit saved;
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  const rlimit bound{limit, saved.rlim_max};
+  const auto signal = ::signal(SIGXFSZ, SIG_IGN);
+  EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &bound), 0);
+  for (std::size_t at = 0; at < report.size(); at += 128) {
+    if (::write(file, report.data() + at, std::min<std::size_t>(128, report.size() - at)) < 0) {
+      break;
+    }
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, signal);
+  ::close(file);
+  return ReadFile(path);
+}
+
+// Runs the program in `dir` under a file-size limit, its standard error through a pipe (a file
+// would be bound by the limit too). Nothing when the run has not ended by `deadline`: it is
+// then killed.
+std::optional<Outcome> RunUnderLimit(const fs::path& dir, rlim_t limit,
+                                     std::chrono::steady_clock::time_point deadline) {
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) return Outcome{};
+  const pid_t child = whole_run::Start(Command, dir, {-1, -1, pipe[1]}, [limit] {
+    const rlimit bound{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &bound);
+  });
+  ::close(pipe[1]);
+  // Readable when the child has ended.
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+  std::string error;
+  int status = 0;
+  bool done = false;
+  while (!done) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd waiting[2] = {{pipe[0], POLLIN, 0}, {ended, POLLIN, 0}};
+    if (left.count() <= 0 || ::poll(waiting, 2, static_cast<int>(left.count())) <= 0) break;
+    if (waiting[0].revents != 0) {
+      char buffer[4096];
+      const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
+      if (got > 0) error.append(buffer, static_cast<std::size_t>(got));
+      if (got <= 0) waiting[0].fd = -1;
+    }
+    done = waiting[1].revents != 0 && ::waitpid(child, &status, WNOHANG) == child;
+  }
+  if (done) {
+    // What is still in the pipe.
+    char buffer[4096];
+    ::fcntl(pipe[0], F_SETFL, O_NONBLOCK);
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
+      error.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(pipe[0]);
+  ::close(ended);
+  if (!done) {
+    ::kill(child, SIGKILL);
+    whole_run::Wait(child);
+    return std::nullopt;
+  }
+  Outcome outcome;
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  outcome.standardError =
+      std::regex_replace(error, std::regex(" at [0-9A-F]{8}\\."), " at ########.");
+  return outcome;
+}
+
+// Every file-size limit from 0 to 50 bytes beyond the report's length, on the bundled example
+// (three jobs) and on two jobs with equal labels. Each run ends; below the report's length
+// with exit code 1, "I/O error 27" and exactly what a writer of 128-byte blocks keeps under
+// the same limit, from there on with the complete report. No write is ever tried again after
+// the limit refused it, so every run ends at once: a run still going after the whole test's
+// bound fails it with its limit. Under an emulator, where every run starts the emulator, the
+// limits are every one around each block boundary and the report's end only; the native
+// build runs them all.
+TEST(WholeRun, EveryFileSizeLimit) {
+  const bool emulated = Command.size() > 1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(emulated ? 20 : 5);
+  for (const char* name : {"three_jobs", "two_equal_labels"}) {
+    SCOPED_TRACE(name);
+    const std::string input = ReadFile(Runs() / (std::string(name) + ".txt"));
+    const std::string complete = ReadFile(Runs() / (std::string(name) + ".prn"));
+    RunDirectory dir, reference;
+    WriteFile(dir / "ordplan.txt", input);
+    for (rlim_t limit = 0; limit <= complete.size() + 50; ++limit) {
+      const rlim_t inBlock = limit % 128;
+      if (emulated && inBlock > 1 && inBlock < 127 && limit + 130 < complete.size()) continue;
+      SCOPED_TRACE(testing::Message() << "limit " << limit);
+      fs::remove(dir / "ordplan.prn");
+      const std::optional<Outcome> outcome = RunUnderLimit(dir.Path(), limit, deadline);
+      ASSERT_TRUE(outcome) << "the run under a file-size limit of " << limit
+                           << " bytes had not ended when the test's time was up";
+      if (limit < complete.size()) {
+        ASSERT_EQ(outcome->exitCode, 1);
+        ASSERT_EQ(outcome->standardError, FailureMessage("EInOutError", "I/O error 27"));
+        const std::string expected = BlockWriterReport(complete, limit, reference / "blocks.prn");
+        ASSERT_EQ(expected, complete.substr(0, limit));
+        ASSERT_TRUE(dir.Report() == expected);
+      } else {
+        ASSERT_EQ(outcome->exitCode, 0);
+        ASSERT_EQ(outcome->standardError, "");
+        ASSERT_TRUE(dir.Report() == complete);
+      }
+    }
+  }
+}
+
 // A 100 MB input: blanks and line ends before the count are read through as a stream.
 TEST(WholeRun, HundredMegabytesBeforeTheCount) {
   RunDirectory dir;
@@ -305,81 +421,111 @@ bool WaitForSystemCall(pid_t child, long number) {
   return false;
 }
 
-// A small ext4 file system made from an image and mounted through a loop device, for as long
-// as the object lives.
+// Small ext4 file systems made from images and mounted through loop devices, each unmounted
+// when the object goes.
 class SmallExt4 {
  public:
   SmallExt4() {
-    if (::geteuid() != 0) {
-      reason_ = "not root: no loop device can be mounted";
-      return;
-    }
-    const fs::path image = dir_ / "disk.img";
-    std::filesystem::create_directory(dir_ / "mnt");
-    const std::string make = "truncate -s 4M '" + image.string() + "' && mkfs.ext4 -q -F '" +
-                             image.string() + "' >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0) {
-      reason_ = "mkfs.ext4 is missing or failed";
-      return;
-    }
-    const std::string mount =
-        "mount -o loop '" + image.string() + "' '" + (dir_ / "mnt").string() + "' >/dev/null 2>&1";
-    if (std::system(mount.c_str()) != 0) {
-      reason_ = "no loop device could be had or mounted here";
-      return;
-    }
-    mounted_ = true;
+    if (::geteuid() != 0) reason_ = "not root: no loop device can be mounted";
   }
   ~SmallExt4() {
-    if (mounted_) ::umount2(Path().c_str(), MNT_DETACH);
+    for (const fs::path& at : mounted_) ::umount2(at.c_str(), MNT_DETACH);
   }
 
   const std::string& SkipReason() const { return reason_; }
-  fs::path Path() const { return dir_ / "mnt"; }
+  fs::path Path(const char* name) const { return dir_ / name; }
 
-  // Fills the disk with a file until `free` bytes are left to ordinary users.
-  void LeaveFree(std::uintmax_t free) const {
-    fs::remove(Path() / "filler");
+  // Makes the image `name` of 8 MiB with blocks of `blockSize` bytes.
+  bool Make(const char* name, int blockSize) {
+    const std::string make = "truncate -s 8M '" + Path(name).string() + "' && mkfs.ext4 -q -F -b " +
+                             std::to_string(blockSize) + " '" + Path(name).string() +
+                             "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) reason_ = "mkfs.ext4 is missing or failed";
+    return reason_.empty();
+  }
+
+  // Mounts the image `name` at the directory of the same name and ".mnt", with `options`.
+  bool Mount(const char* name, const std::string& options) {
+    const fs::path at = Path(name).string() + ".mnt";
+    fs::create_directories(at);
+    const std::string mount = "mount -o loop," + options + " '" + Path(name).string() + "' '" +
+                              at.string() + "' >/dev/null 2>&1";
+    if (std::system(mount.c_str()) != 0) {
+      reason_ = "no loop device could be had or mounted here";
+      return false;
+    }
+    mounted_.push_back(at);
+    return true;
+  }
+
+  void UnmountAll() {
+    for (const fs::path& at : mounted_) ::umount2(at.c_str(), 0);
+    mounted_.clear();
+  }
+
+  // Fills the disk mounted at `at` with a file until `free` bytes are left to ordinary users.
+  static void LeaveFree(const fs::path& at, std::uintmax_t free) {
+    fs::remove(at / "filler");
     struct statvfs status;
-    ::statvfs(Path().c_str(), &status);
+    ::statvfs(at.c_str(), &status);
     const std::uintmax_t available = std::uintmax_t{status.f_bavail} * status.f_frsize;
     ASSERT_GT(available, free);
-    WriteFile(Path() / "filler", std::string(available - free, '\0'));
+    WriteFile(at / "filler", std::string(available - free, '\0'));
     ::sync();
   }
 
  private:
   whole_run::RunDirectory dir_{"ordplan-ext4-"};
   std::string reason_;
-  bool mounted_ = false;
+  std::vector<fs::path> mounted_;
 };
 
-// A nearly full ext4 disk refuses a 1 MiB write whole; the report keeps what 128-byte writes
-// of the same text keep on the same disk (a multiple of 1 MiB, nothing here, if the refused
-// batch were lost whole).
+// A nearly full ext4 disk, with blocks of 4 KiB and of 1 KiB, with and without delayed
+// allocation, and room for a few kilobytes to 1.5 MB of the 3 MB report: the report keeps at
+// least what 128-byte writes of the same text keep on a copy of the same disk (a multiple of
+// 1 MiB, nothing here, if a batch the disk refused were lost whole; a block less where the
+// refused large writes left extents that ext4 spends a block on), in whole 128-byte blocks,
+// the start of the complete report; the run ends with "I/O error 28".
 TEST(HostileRun, NearlyFullExt4Disk) {
   const std::string complete = SevenJobReport();
-  SmallExt4 disk;
-  if (!disk.SkipReason().empty()) GTEST_SKIP() << disk.SkipReason();
-  WriteFile(disk.Path() / "ordplan.txt", SevenJobs);
-  for (const std::uintmax_t free : {599040u, 1500000u, 100000u, 5000u}) {
-    SCOPED_TRACE(free);
-    disk.LeaveFree(free);
+  SmallExt4 disks;
+  if (!disks.SkipReason().empty()) GTEST_SKIP() << disks.SkipReason();
+  struct Case {
+    int blockSize;
+    const char* options;
+    std::uintmax_t free;
+  };
+  const Case cases[] = {
+      {4096, "delalloc", 5000},     {4096, "delalloc", 599040},   {4096, "delalloc", 1500000},
+      {4096, "nodelalloc", 100000}, {4096, "nodelalloc", 599040}, {1024, "delalloc", 5000},
+      {1024, "delalloc", 1000000},  {1024, "nodelalloc", 37000},  {1024, "nodelalloc", 599040},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.blockSize << "-byte blocks, " << c.options << ", "
+                                    << c.free << " bytes free");
+    if (!disks.Make("run.img", c.blockSize) || !disks.Mount("run.img", c.options)) {
+      GTEST_SKIP() << disks.SkipReason();
+    }
+    const fs::path run = disks.Path("run.img.mnt"), blocks = disks.Path("blocks.img.mnt");
+    WriteFile(run / "ordplan.txt", SevenJobs);
+    SmallExt4::LeaveFree(run, c.free);
+    disks.UnmountAll();
+    fs::copy_file(disks.Path("run.img"), disks.Path("blocks.img"),
+                  fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(disks.Mount("run.img", c.options) && disks.Mount("blocks.img", c.options));
+
     RunDirectory streams;
     const int error = ::open((streams / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const Outcome outcome =
-        Finish(whole_run::Start(Command, disk.Path(), {-1, -1, error}), streams / "err");
+        Finish(whole_run::Start(Command, run, {-1, -1, error}), streams / "err");
     ::close(error);
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.standardError, FailureMessage("EInOutError", "I/O error 28"));
-    const std::string report = ReadFile(disk.Path() / "ordplan.prn");
-    EXPECT_GT(report.size(), 0u);
-    EXPECT_TRUE(report == complete.substr(0, report.size()));
-    fs::remove(disk.Path() / "ordplan.prn");
-    ::sync();
+    const std::string report = ReadFile(run / "ordplan.prn");
 
-    // The same text in 128-byte write calls, on the disk as the run found it.
-    const int plain = ::open((disk.Path() / "plain.prn").c_str(), O_WRONLY | O_CREAT, 0644);
+    // The same text in 128-byte write calls, whatever count each returns, up to the first
+    // that fails, on the copy.
+    const int plain = ::open((blocks / "ordplan.prn").c_str(), O_WRONLY | O_CREAT, 0644);
     for (std::size_t at = 0; at < complete.size(); at += 128) {
       if (::write(plain, complete.data() + at, std::min<std::size_t>(128, complete.size() - at)) <
           0) {
@@ -387,17 +533,12 @@ TEST(HostileRun, NearlyFullExt4Disk) {
       }
     }
     ::close(plain);
-    // ext4 accounts the space of two files written alike to within one of its blocks (the
-    // two runs need not agree on the blocks of the file's own bookkeeping); the in-memory
-    // tests (output_text_file_test.cpp) check the rule byte for byte.
-    struct statvfs status;
-    ::statvfs(disk.Path().c_str(), &status);
-    const auto plainSize = static_cast<std::intmax_t>(fs::file_size(disk.Path() / "plain.prn"));
-    EXPECT_LE(std::abs(static_cast<std::intmax_t>(report.size()) - plainSize),
-              static_cast<std::intmax_t>(status.f_frsize))
-        << report.size() << " bytes kept, 128-byte writes keep " << plainSize;
+    const std::uintmax_t plainSize = fs::file_size(blocks / "ordplan.prn");
+    EXPECT_GE(report.size(), plainSize);
+    EXPECT_GT(report.size(), 0u);
     EXPECT_EQ(report.size() % 128, 0u);
-    fs::remove(disk.Path() / "plain.prn");
+    EXPECT_TRUE(report == complete.substr(0, report.size()));
+    disks.UnmountAll();
   }
 }
 

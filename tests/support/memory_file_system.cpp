@@ -21,15 +21,24 @@ class MemoryFile final : public OsFile {
   }
 
   FileResult Write(const void* data, std::size_t size, std::size_t& stored) override {
+    const bool injected = system_.WriteCalls.size() == system_.InjectedCall;
     system_.WriteCalls.push_back(size);
     stored = size;
+    FileResult result;
     if (system_.WriteFailsAfter) {
       const std::size_t room = *system_.WriteFailsAfter;
       stored = size > room && size > system_.WholeFailureAbove ? 0 : std::min(size, room);
-      *system_.WriteFailsAfter -= stored;
+      if (stored == 0 || (stored < size && system_.PartialStoreFails)) result = system_.WriteError;
     }
+    if (injected) {
+      result = system_.InjectedAnswer == MemoryFileSystem::Answer::Failure ? system_.InjectedError
+                                                                           : FileSuccess;
+      stored = system_.InjectedAnswer == MemoryFileSystem::Answer::ShortCount ? stored / 2 : 0;
+    }
+    if (system_.WriteFailsAfter) *system_.WriteFailsAfter -= stored;
+    system_.WriteStored.push_back(stored);
     content_.append(static_cast<const char*>(data), stored);
-    return stored == size ? FileSuccess : system_.WriteError;
+    return result;
   }
 
   FileResult Close() override { return FileSuccess; }

@@ -22,18 +22,33 @@ class MemoryFileSystem final : public FileSystem {
   //   a failed create leaves the file as it was.
   // - ReadError: every read call fails with it, reading nothing, while it Failed().
   // - WriteFailsAfter: the number of bytes that writes may still store, counted down by each
-  //   write (no limit when empty). A write that does not fit stores what fits and fails with
-  //   WriteError; but one longer than WholeFailureAbove stores nothing and fails whole, as ext4
-  //   refuses a large write on a nearly full disk.
+  //   write (no limit when empty). A write call that does not fit stores what fits and
+  //   returns that short count, as a disk that fills up or a file-size limit does; one that
+  //   finds no room fails with WriteError. But one longer than WholeFailureAbove that does
+  //   not fit stores nothing and fails whole, as ext4 refuses a large write on a nearly full
+  //   disk; and with PartialStoreFails a call that stores part fails in the same call.
+  // - InjectedCall: the write call of that number, counted from 0 (its place in WriteCalls),
+  //   is answered as InjectedAnswer says instead, storing nothing unless it is a short count.
   FileResult CreateError;
   FileResult OpenError;
   FileResult ReadError;
   std::optional<std::size_t> WriteFailsAfter;
-  FileResult WriteError = FileResult::System(28);
+  FileResult WriteError = FileResult::NoRoom(28);
   std::size_t WholeFailureAbove = SIZE_MAX;
+  bool PartialStoreFails = false;
 
-  // The sizes of the write calls made, in order.
+  enum class Answer : std::uint8_t {
+    Failure,        // fails with InjectedError
+    NothingStored,  // succeeds having stored nothing
+    ShortCount,     // stores the first half (rounded down) of what fits and succeeds
+  };
+  std::size_t InjectedCall = SIZE_MAX;
+  Answer InjectedAnswer = Answer::Failure;
+  FileResult InjectedError;
+
+  // The sizes of the write calls made, in order, and the bytes each of them stored.
   std::vector<std::size_t> WriteCalls;
+  std::vector<std::size_t> WriteStored;
 
   FileResult CreateForWriting(std::u16string_view name, std::unique_ptr<OsFile>& file) override;
   FileResult OpenForReading(std::u16string_view name, std::unique_ptr<OsFile>& file) override;
