@@ -10,7 +10,6 @@
 #include <string>
 #include <utility>
 
-#include "code_page.h"
 #include "evaluation.h"
 #include "fields.h"
 #include "run.h"
@@ -131,11 +130,16 @@ class BlockGenerator {
 };
 
 bool BlockGenerator::Prepare() {
-  TextEncoder encoder(run_.ReportFile.Encoding());
+  const CodePage& codePage = run_.ReportFile.Encoding();
+  const auto encode = [&codePage](std::u16string_view text) {
+    std::string bytes;
+    codePage.Encode(text, bytes);
+    return bytes;
+  };
   char field[2 * MaxFieldText];
   for (int j = 0; j < n_; ++j) {
     const Job& job = source_[j + 1];
-    const std::string_view label = encoder.Encode(job.Label);
+    const std::string label = encode(std::u16string_view(&job.Label, 1));
     if (label.size() != 1) return false;
     label_[static_cast<std::size_t>(j)] = label[0];
     // The fields in front of the completion, as the row writes them.
@@ -149,11 +153,11 @@ bool BlockGenerator::Prepare() {
     std::memcpy(jobText_[static_cast<std::size_t>(j)].data(), field, length);
     jobLength_[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(length);
   }
-  prefix_ = std::string(encoder.Encode(u"P"sv)) + std::string(encoder.Encode(u"["sv));
-  suffix_ = encoder.Encode(u"]:"sv);
-  header_ = std::string(encoder.Encode(ColumnHeader)) + "\r\n";
+  prefix_ = encode(u"P"sv) + encode(u"["sv);
+  suffix_ = encode(u"]:"sv);
+  header_ = encode(ColumnHeader) + "\r\n";
   for (auto [title, text] : {std::pair{&meanTitle_, MeanTitle}, std::pair{&rmsTitle_, RmsTitle}}) {
-    const std::string_view bytes = encoder.Encode(text);
+    const std::string bytes = encode(text);
     if (bytes.size() > sizeof title->Text) return false;
     std::memcpy(title->Text, bytes.data(), bytes.size());
     title->Length = bytes.size();

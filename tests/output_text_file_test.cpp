@@ -104,14 +104,14 @@ TEST(OutputTextFile, CreateFailureIsRecorded) {
 }
 
 TEST(OutputTextFile, RepeatedTextsAreConvertedAlike) {
-  // Many different texts through the conversion memo: each is still written as itself.
+  // Many different texts and characters, one after the other: each is written as itself.
   Writer w;
   std::string expected;
   for (int i = 0; i < 200; ++i) {
     std::u16string text(static_cast<std::size_t>(i % 7 + 1), static_cast<char16_t>(u'a' + i % 23));
     w.report.WriteText(text);
     expected += std::string(text.begin(), text.end());
-    w.report.WriteChar(static_cast<char16_t>(0x100 + i), 0);  // shares memo slots with 0x00-0xFF
+    w.report.WriteChar(static_cast<char16_t>(0x100 + i), 0);
     char16_t unit = static_cast<char16_t>(0x100 + i);
     std::string bytes;
     Windows1250().Encode(std::u16string_view(&unit, 1), bytes);
