@@ -149,7 +149,7 @@ class BlockGenerator {
 };
 
 bool BlockGenerator::Prepare() {
-  const CodePage& codePage = run_.ReportFile.Encoding();
+  const CodePage& codePage = run_.ReportFile.GetCodePage();
   const auto encode = [&codePage](std::u16string_view text) {
     std::string bytes;
     codePage.Encode(text, bytes);

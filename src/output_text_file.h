@@ -62,7 +62,7 @@ class OutputTextFile {
   // For a writer that builds its text in place (the block generator): the file's buffer, and
   // the code page its text is in.
   ReportBuffer& Buffer() { return buffer_; }
-  const CodePage& Encoding() const { return codePage_; }
+  const CodePage& GetCodePage() const { return codePage_; }
 
  private:
   FileSystem& files_;

@@ -153,8 +153,9 @@ class PosixFileSystem final : public FileSystem {
   }
 };
 
-// Windows-1250, whose tables live in static storage: taking it allocates next to nothing.
-class FixedCodePage final : public CodePage {
+// The code page of the POSIX build: Windows-1250, whose tables live in static storage, so
+// that taking it allocates next to nothing.
+class PosixCodePage final : public CodePage {
  public:
   bool DecodeCharacter(std::span<const unsigned char> bytes, char16_t& unit) const override {
     return Windows1250().DecodeCharacter(bytes, unit);
@@ -252,7 +253,7 @@ void WriteStandardErrorDirectly(std::string_view bytes) noexcept {
 
 SystemServices OpenSystemServices() {
   SetUpProcess();
-  return SystemServices{std::make_unique<PosixFileSystem>(), std::make_unique<FixedCodePage>()};
+  return SystemServices{std::make_unique<PosixFileSystem>(), std::make_unique<PosixCodePage>()};
 }
 
 }  // namespace ordplan

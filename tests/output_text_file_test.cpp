@@ -73,7 +73,7 @@ TEST(OutputTextFile, BufferAppendsJoinTheWrites) {
   w.report.WriteChar(u'C', 3);
   w.report.Close();
   EXPECT_EQ(w.Disk(), "P[12]:AB\r\n  C");
-  EXPECT_EQ(&w.report.Encoding(), &Windows1250());
+  EXPECT_EQ(&w.report.GetCodePage(), &Windows1250());
 }
 
 // Bind lets an open file go unwritten; Create empties an existing file.
