@@ -7,10 +7,10 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
-#include "code_page.h"
 #include "evaluation.h"
 #include "fields.h"
 #include "run.h"
@@ -28,6 +28,19 @@ namespace {
 // 46. Both are copied as TextRoom bytes at once; what lies past their end is overwritten next.
 constexpr std::size_t TextRoom = 48;
 
+// The parts of a block's size that are no text of their own: the longest number, "-2147483648"
+// as the longest text of a 32-bit integer; the line end, CR LF; and what a field of the last
+// line takes at most: a mean or root-mean-square is no larger than the largest tardiness,
+// below 2^35, and takes up to 15 characters, with the byte after it copied along.
+constexpr std::size_t MaxInt32Text = 11;
+constexpr std::size_t LineEndSize = 2;
+constexpr std::size_t MaxLastLineField = 16;
+
+// A block is put together with copies of fixed size that may reach past its end; the largest
+// is TextRoom (a row's texts), beside the titles' 32 bytes and FormatInteger's 32 (fields.h).
+// Each starts within the block, so the block's room reaches this far past its end.
+constexpr std::size_t LargestCopy = TextRoom;
+
 // The fields of a row that follow from the job's completion time, and the job's terms of the
 // two sums: one cache line.
 struct alignas(64) RowEnd {
@@ -44,21 +57,21 @@ static_assert(sizeof(RowEnd) == 64);
 struct LastLineField {
   double Sum;
   double Value;
-  char Text[15];
-  std::uint8_t Length;
+  char Text[MaxLastLineField - 1];
+  std::uint8_t Length;  // copied with Text as MaxLastLineField bytes
 };
 static_assert(sizeof(LastLineField) == 32);
 
-// Powers of two. Sums of tardiness are integers, and so are sums of squares below 2^53;
-// consecutive ones take consecutive slots.
+// Powers of two.
 constexpr std::size_t MeanSlots = 4096;
 constexpr std::size_t RmsSlots = 16384;
 
-// The slot of a sum: its integer part where that fits in 64 bits.
+// The slot of a sum (never negative): the low bits of the significand of sum + 2^52. For a sum
+// below 2^52 these are the low bits of the sum rounded to an integer (sums of tardiness are
+// integers, and so are sums of squares below 2^53); a larger sum hardly changes, and gives the
+// low bits of its own significand. Either way consecutive sums take consecutive slots.
 std::size_t SlotOf(double sum, std::size_t slots) {
-  const std::uint64_t key =
-      sum < 0x1p63 ? static_cast<std::uint64_t>(sum) : std::bit_cast<std::uint64_t>(sum);
-  return static_cast<std::size_t>(key & (slots - 1));
+  return static_cast<std::size_t>(std::bit_cast<std::uint64_t>(sum + 0x1p52)) & (slots - 1);
 }
 
 // A text in the code page, kept with room after it for a copy of fixed size.
@@ -66,11 +79,16 @@ struct PaddedText {
   char Text[32] = {};
   std::size_t Length = 0;
 };
+static_assert(sizeof PaddedText::Text <= LargestCopy);
 
-// What a field of the last line takes in the block at most: a mean or root-mean-square is no
-// larger than the largest tardiness, below 2^35, and takes up to 15 characters; 16 bytes are
-// copied.
-constexpr std::size_t MaxLastLineField = 16;
+// Keeps the `length` bytes at `text` in `room`, which the longest text fits: the bounds above
+// show it, and a debug build checks it. Returns the length kept.
+std::uint8_t KeepText(const char* text, std::size_t length, std::span<char> room) {
+  assert(length <= room.size());
+  length = std::min(length, room.size());
+  std::memcpy(room.data(), text, length);
+  return static_cast<std::uint8_t>(length);
+}
 
 class BlockGenerator {
  public:
@@ -131,11 +149,16 @@ class BlockGenerator {
 };
 
 bool BlockGenerator::Prepare() {
-  TextEncoder encoder(run_.ReportFile.Encoding());
+  const CodePage& codePage = run_.ReportFile.GetCodePage();
+  const auto encode = [&codePage](std::u16string_view text) {
+    std::string bytes;
+    codePage.Encode(text, bytes);
+    return bytes;
+  };
   char field[2 * MaxFieldText];
   for (int j = 0; j < n_; ++j) {
     const Job& job = source_[j + 1];
-    const std::string_view label = encoder.Encode(job.Label);
+    const std::string label = encode(std::u16string_view(&job.Label, 1));
     if (label.size() != 1) return false;
     label_[static_cast<std::size_t>(j)] = label[0];
     // The fields in front of the completion, as the row writes them.
@@ -144,25 +167,23 @@ bool BlockGenerator::Prepare() {
     at += FormatInteger(std::int64_t{job.ProcessingTime}, 10, at);
     at += FormatInteger(std::int64_t{job.DueDate}, 10, at);
     at += FormatFixed(job.CriticalRatio, 10, 3, at);
-    const std::size_t length = static_cast<std::size_t>(at - field);
-    assert(length <= TextRoom);  // the longest fields: see TextRoom
-    std::memcpy(jobText_[static_cast<std::size_t>(j)].data(), field, length);
-    jobLength_[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(length);
+    jobLength_[static_cast<std::size_t>(j)] = KeepText(field, static_cast<std::size_t>(at - field),
+                                                       jobText_[static_cast<std::size_t>(j)]);
   }
-  prefix_ = std::string(encoder.Encode(u"P"sv)) + std::string(encoder.Encode(u"["sv));
-  suffix_ = encoder.Encode(u"]:"sv);
-  header_ = std::string(encoder.Encode(ColumnHeader)) + "\r\n";
+  prefix_ = encode(u"P"sv) + encode(u"["sv);
+  suffix_ = encode(u"]:"sv);
+  header_ = encode(ColumnHeader) + "\r\n";
   for (auto [title, text] : {std::pair{&meanTitle_, MeanTitle}, std::pair{&rmsTitle_, RmsTitle}}) {
-    const std::string_view bytes = encoder.Encode(text);
+    const std::string bytes = encode(text);
     if (bytes.size() > sizeof title->Text) return false;
     std::memcpy(title->Text, bytes.data(), bytes.size());
     title->Length = bytes.size();
   }
   const std::size_t longestJob = *std::max_element(jobLength_.begin(), jobLength_.end());
   const std::size_t count = static_cast<std::size_t>(n_);
-  maxBlock_ = prefix_.size() + 11 + suffix_.size() + count + 2 + header_.size() +
-              count * (longestJob + TextRoom) + meanTitle_.Length + rmsTitle_.Length +
-              2 * MaxLastLineField + 2 + 64;
+  maxBlock_ = prefix_.size() + MaxInt32Text + suffix_.size() + count + LineEndSize +
+              header_.size() + count * (longestJob + TextRoom) + meanTitle_.Length +
+              rmsTitle_.Length + 2 * MaxLastLineField + LineEndSize + LargestCopy;
   rowEnds_ = std::make_unique<RowEnd[]>(count << count);
   means_ = std::make_unique<LastLineField[]>(MeanSlots);
   for (std::size_t i = 0; i < MeanSlots; ++i) means_[i].Sum = -1;
@@ -227,9 +248,7 @@ void BlockGenerator::FormatRowEnd(int job, unsigned before, RowEnd& end) {
   at += FormatInteger(placed.SquaredTardiness, 10, at);
   *at++ = '\r';
   *at++ = '\n';
-  const std::size_t length = static_cast<std::size_t>(at - text);  // at most 46: see TextRoom
-  std::memcpy(end.Text, text, std::min(length, sizeof end.Text));
-  end.Length = static_cast<std::uint8_t>(length);
+  end.Length = KeepText(text, static_cast<std::size_t>(at - text), end.Text);  // see TextRoom
   end.Tardiness = TardinessTerm(placed);
   end.SquaredTardiness = SquaredTardinessTerm(placed);
 }
@@ -239,9 +258,7 @@ void BlockGenerator::FormatField(double sum, double (*compute)(double, std::int3
   field.Sum = sum;
   field.Value = compute(sum, n_);
   char text[MaxFieldText];
-  const std::size_t length = FormatFixed(field.Value, 8, 3, text);  // at most 15: see above
-  std::memcpy(field.Text, text, std::min(length, sizeof field.Text));
-  field.Length = static_cast<std::uint8_t>(length);
+  field.Length = KeepText(text, FormatFixed(field.Value, 8, 3, text), field.Text);
 }
 
 void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
@@ -253,10 +270,7 @@ void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
   // The first block goes through ReportSequence: a failure pending from earlier work is raised
   // there, as the search raises it.
   PlainBlock(permutation, counter);
-  double bestMean = run_.BestMeanTardiness;
-  double bestRms = run_.BestRmsTardiness;
-  std::int32_t bestMeanSequence = run_.BestMeanSequence;
-  std::int32_t bestRmsSequence = run_.BestRmsSequence;
+  BestValues best = run_;           // kept here while blocks are generated
   std::int32_t number = counter;    // the counter, kept in a register while blocks are generated
   std::int64_t nextPowerOfTen = 1;  // the number's digits change here
   const char* previous = nullptr;   // the previous block, when it lies just before the next one
@@ -267,17 +281,11 @@ void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
     char* const out = buffer_.Room(maxBlock_);
     if (out == nullptr || pending.Error.Failed()) [[unlikely]] {
       // The batch fills during this block: ReportSequence writes it, with its checks.
-      run_.BestMeanTardiness = bestMean;
-      run_.BestRmsTardiness = bestRms;
-      run_.BestMeanSequence = bestMeanSequence;
-      run_.BestRmsSequence = bestRmsSequence;
+      static_cast<BestValues&>(run_) = best;
       counter = number;
       PlainBlock(permutation, counter);
       number = counter;
-      bestMean = run_.BestMeanTardiness;
-      bestRms = run_.BestRmsTardiness;
-      bestMeanSequence = run_.BestMeanSequence;
-      bestRmsSequence = run_.BestRmsSequence;
+      best = run_;
       previous = nullptr;
       continue;
     }
@@ -325,42 +333,36 @@ void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
     // The last line, and the best values.
     const std::int32_t sequence = number;
     ++number;
-    // A sum of tardiness is below 2^39 (ten values below 2^35): its integer part is the key.
-    LastLineField& mean = means_[static_cast<std::uint64_t>(sumTardiness) & (MeanSlots - 1)];
-    if (mean.Sum != sumTardiness) {
-      FormatField(sumTardiness, MeanTardiness, mean);
-    }
+    LastLineField& mean = means_[SlotOf(sumTardiness, MeanSlots)];
+    if (mean.Sum != sumTardiness) FormatField(sumTardiness, MeanTardiness, mean);
     LastLineField& rms = rmsFields_[SlotOf(sumSquares, RmsSlots)];
     if (rms.Sum != sumSquares) FormatField(sumSquares, RmsTardiness, rms);
-    if (!(mean.Value >= bestMean)) {
-      bestMean = mean.Value;
-      bestMeanSequence = sequence;
+    if (!(mean.Value >= best.BestMeanTardiness)) {
+      best.BestMeanTardiness = mean.Value;
+      best.BestMeanSequence = sequence;
     }
-    if (!(rms.Value >= bestRms)) {
-      bestRms = rms.Value;
-      bestRmsSequence = sequence;
+    if (!(rms.Value >= best.BestRmsTardiness)) {
+      best.BestRmsTardiness = rms.Value;
+      best.BestRmsSequence = sequence;
     }
     char* at = row;
     std::memcpy(at, meanTitle_.Text, sizeof meanTitle_.Text);
     at += meanTitle_.Length;
-    std::memcpy(at, mean.Text, 16);  // the text and the byte after it
+    std::memcpy(at, mean.Text, MaxLastLineField);
     at += mean.Length;
     std::memcpy(at, rmsTitle_.Text, sizeof rmsTitle_.Text);
     at += rmsTitle_.Length;
-    std::memcpy(at, rms.Text, 16);
+    std::memcpy(at, rms.Text, MaxLastLineField);
     at += rms.Length;
     at[0] = '\r';
     at[1] = '\n';
-    at += 2;
+    at += LineEndSize;
     buffer_.Commit(static_cast<std::size_t>(at - out));
     previous = out;
   }
 
   counter = number;
-  run_.BestMeanTardiness = bestMean;
-  run_.BestRmsTardiness = bestRms;
-  run_.BestMeanSequence = bestMeanSequence;
-  run_.BestRmsSequence = bestRmsSequence;
+  static_cast<BestValues&>(run_) = best;
   // The last order, with its computed fields, as the search leaves it.
   std::int64_t completion = 0;
   for (int p = 0; p < n_; ++p) {

@@ -22,7 +22,8 @@
 //
 // Every value comes from the functions that ReportSequence uses (PlaceJob, the sum terms,
 // MeanTardiness, RmsTardiness), and every field from the functions behind the report writer's
-// field kinds (TextEncoder, FormatChar, FormatInteger, FormatFixed), so the bytes are the same.
+// field kinds (CodePage::Encode, FormatChar, FormatInteger, FormatFixed), so the bytes are the
+// same.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,5 @@
 #include "code_page.h"
 
-#include <cstring>
-
 namespace ordplan {
 
 SingleByteCodePage::SingleByteCodePage(const std::array<char16_t, 256>& units) : decode_(units) {
@@ -62,25 +60,6 @@ std::array<char16_t, 256> Windows1250Units() {
 const SingleByteCodePage& Windows1250() {
   static const SingleByteCodePage codePage(Windows1250Units());
   return codePage;
-}
-
-std::string_view TextEncoder::EncodeNewChar(char16_t character) {
-  EncodedChar& entry = chars_[character & 0xFF];
-  std::string bytes;
-  codePage_.Encode(std::u16string_view(&character, 1), bytes);
-  if (bytes.size() > MaxCharBytes) bytes.resize(MaxCharBytes);
-  entry.Character = character;
-  entry.Length = static_cast<std::uint8_t>(bytes.size());
-  std::memcpy(entry.Bytes, bytes.data(), bytes.size());
-  return std::string_view(entry.Bytes, entry.Length);
-}
-
-std::string_view TextEncoder::EncodeNewText(std::u16string_view text) {
-  EncodedText& entry = texts_[TextSlot(text)];
-  entry.Text.assign(text);
-  entry.Bytes.clear();
-  codePage_.Encode(text, entry.Bytes);
-  return entry.Bytes;
 }
 
 }  // namespace ordplan

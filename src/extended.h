@@ -24,9 +24,8 @@
 //   squared tardiness 2435, sqrt(2435 / 1), is 0x1.8ac40868f92c2p+5, where sqrt(2435.0) gives
 //   0x1.8ac40868f92c1p+5. The quotient must not be below zero (the caller raises the invalid
 //   operation first); -0 has the root -0.
-// - SeventeenDecimals(a): the fixed-point field's steps for a magnitude a >= 0. With k = 0 and v =
-// a
-//   when a < 10; otherwise, while the binary exponent e of v (2^e <= v < 2^(e+1)) gives
+// - SeventeenDecimals(a): the fixed-point field's steps for a magnitude a >= 0. With k = 0 and
+//   v = a when a < 10; otherwise, while the binary exponent e of v (2^e <= v < 2^(e+1)) gives
 //   j = floor(e * 19728 / 65536) > 0, v := v / 10^j rounded to a 64-bit significand and
 //   k := k + j. Then D = v * 10^17 rounded to a 64-bit significand and then to an integer, ties
 //   to even; its 19 decimal digits are a to a multiple of 10^(k - 17). The rendering (fields.h)

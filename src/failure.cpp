@@ -64,7 +64,7 @@ std::string FailureText(const RunFailure& failure, const std::string& module,
                 static_cast<unsigned>((failure.Address() - imageBase) & 0xFFFFFFFFu));
   std::string text = "Exception " + failure.Kind() + " in module " + module + " at " + location +
                      ".\r\n" + failure.Message();
-  if (text.empty() || text.back() != '.') text += '.';
+  if (text.back() != '.') text += '.';
   text += "\r\n\r\n";
   return text;
 }

@@ -1,8 +1,6 @@
 #include "fields.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -19,44 +17,6 @@ constexpr char DigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
-
-// The same pairs with a leading zero written as a space, and "00" as two spaces.
-constexpr auto SpacedPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[static_cast<std::size_t>(2 * i)] = i >= 10 ? static_cast<char>('0' + i / 10) : ' ';
-    pairs[static_cast<std::size_t>(2 * i + 1)] = i >= 1 ? static_cast<char>('0' + i % 10) : ' ';
-  }
-  return pairs;
-}();
-
-// The pairs for the last two digits of a number below 100: a space for the leading zero, and
-// "00" as " 0".
-constexpr auto UnitPairs = [] {
-  std::array<char, 200> pairs = SpacedPairs;
-  pairs[1] = '0';
-  return pairs;
-}();
-
-static_assert(std::endian::native == std::endian::little ||
-              std::endian::native == std::endian::big);
-
-// The two characters of pair `index` of `pairs` as a 16-bit value in the machine's byte order.
-std::uint64_t Pair(const char* pairs, unsigned index) {
-  std::uint16_t pair;
-  std::memcpy(&pair, pairs + 2 * index, 2);
-  return pair;
-}
-
-// `group`, `size` bytes read from memory in the machine's byte order, moved to where those
-// bytes lie in a 64-bit word stored to memory: `offset` bytes from the word's first byte.
-constexpr std::uint64_t Placed(std::uint64_t group, int size, int offset) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return group << (8 * offset);
-  } else {
-    return group << (8 * (8 - size - offset));
-  }
-}
 
 // Writes the decimal digits of `magnitude` so that they end just before `end`; returns the
 // first digit's position.
@@ -196,28 +156,6 @@ bool ThousandthsFast(double x, std::uint64_t& thousandths) {
   return true;
 }
 
-// The report's common fixed-point field, width 8 with 3 decimals, of a value from 0 up to
-// 10000: "dddd.ddd" with leading spaces. Its eight bytes are put together in a word and
-// stored at once. Returns false when it cannot decide or the value needs more characters.
-bool EightCharacterField(double x, char* out) {
-  std::uint64_t thousandths;
-  if (!(x >= 0 && x < 10000) || std::signbit(x) || !ThousandthsFast(x, thousandths) ||
-      thousandths >= 10'000'000) {
-    return false;
-  }
-  const unsigned units = static_cast<unsigned>(thousandths / 1000);
-  const unsigned decimals = static_cast<unsigned>(thousandths % 1000);
-  const std::uint64_t high = Pair(SpacedPairs.data(), units / 100);
-  const std::uint64_t low = Pair(units >= 100 ? DigitPairs : UnitPairs.data(), units % 100);
-  const std::uint64_t tenths = static_cast<std::uint64_t>('0' + decimals / 100);
-  const std::uint64_t rest = Pair(DigitPairs, decimals % 100);
-  const std::uint64_t word = Placed(high, 2, 0) | Placed(low, 2, 2) |
-                             Placed(std::uint64_t{'.'}, 1, 4) | Placed(tenths, 1, 5) |
-                             Placed(rest, 2, 6);
-  std::memcpy(out, &word, 8);
-  return true;
-}
-
 // The fixed-point text of x to three decimals when ThousandthsFast decides it.
 bool FixedThreeDecimalsFast(double x, int width, char* out, std::size_t& length) {
   std::uint64_t thousandths;
@@ -283,20 +221,10 @@ std::size_t FormatFixedStepByStep(double value, int width, int decimals, char* o
   return Align(text, length, width, out);
 }
 
-namespace {
-
-[[gnu::noinline]] std::size_t FormatFixedOtherwise(double value, int width, int decimals,
-                                                   char* out) {
+std::size_t FormatFixed(double value, int width, int decimals, char* out) {
   std::size_t length;
   if (decimals == 3 && FixedThreeDecimalsFast(value, width, out, length)) return length;
   return FormatFixedStepByStep(value, width, decimals, out);
-}
-
-}  // namespace
-
-std::size_t FormatFixed(double value, int width, int decimals, char* out) {
-  if (width == 8 && decimals == 3 && EightCharacterField(value, out)) return 8;
-  return FormatFixedOtherwise(value, width, decimals, out);
 }
 
 }  // namespace ordplan

@@ -5,8 +5,6 @@ namespace ordplan {
 InputTextFile::InputTextFile(FileSystem& files, const CodePage& codePage, PendingIoResult& pending)
     : files_(files), codePage_(codePage), pending_(pending) {}
 
-InputTextFile::~InputTextFile() = default;
-
 void InputTextFile::Bind(std::u16string name) {
   name_ = std::move(name);
   file_.reset();

@@ -23,7 +23,6 @@ namespace ordplan {
 class InputTextFile {
  public:
   InputTextFile(FileSystem& files, const CodePage& codePage, PendingIoResult& pending);
-  ~InputTextFile();
   InputTextFile(const InputTextFile&) = delete;
   InputTextFile& operator=(const InputTextFile&) = delete;
 

@@ -2,6 +2,7 @@
 // Exit code 0 after a complete run; 1 after a failure, with its message on standard error.
 #include <memory>
 #include <new>
+#include <string>
 
 #include "platform.h"
 #include "run.h"
@@ -21,9 +22,10 @@ int main() {
   } catch (const ordplan::RunFailure& failure) {
     run->ReportFile.Abandon();  // only a run raises a RunFailure
     try {
-      const ordplan::Process& host = *system->Process;
-      host.WriteStandardError(
-          ordplan::FailureText(failure, host.ExecutableName(), host.ImageBase()));
+      char name[ordplan::ExecutableNameRoom];
+      const std::string module(name, ordplan::ExecutableFileName(name));
+      ordplan::WriteStandardErrorDirectly(
+          ordplan::FailureText(failure, module, ordplan::ImageBase()));
     } catch (const std::bad_alloc&) {
       ordplan::WriteOutOfMemoryMessage();  // no memory left for the failure's own message
     }

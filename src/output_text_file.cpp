@@ -1,12 +1,14 @@
 #include "output_text_file.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 namespace ordplan {
 
 OutputTextFile::OutputTextFile(FileSystem& files, const CodePage& codePage,
                                PendingIoResult& pending)
-    : files_(files), pending_(pending), encoder_(codePage), buffer_(pending) {}
+    : files_(files), codePage_(codePage), pending_(pending), buffer_(pending) {}
 
 void OutputTextFile::Bind(std::u16string name) {
   name_ = std::move(name);
@@ -24,9 +26,19 @@ void OutputTextFile::Create() {
   buffer_.Open(std::move(file));
 }
 
-void OutputTextFile::WriteCharField(char16_t character, std::int32_t width) {
+void OutputTextFile::WriteText(std::u16string_view text) {
+  std::string bytes;
+  codePage_.Encode(text, bytes);
+  buffer_.Append(bytes);
+}
+
+void OutputTextFile::WriteChar(char16_t character, std::int32_t width) {
+  std::string bytes;
+  codePage_.Encode(std::u16string_view(&character, 1), bytes);
+  // A code unit converts to a few bytes in any code page; the field takes no more than this.
+  bytes.resize(std::min(bytes.size(), MaxFieldText - static_cast<std::size_t>(MaxFieldWidth)));
   char field[MaxFieldText];
-  buffer_.Append(std::string_view(field, FormatChar(encoder_.Encode(character), width, field)));
+  buffer_.Append(std::string_view(field, FormatChar(bytes, width, field)));
 }
 
 void OutputTextFile::WriteInteger(std::int64_t value, std::int32_t width) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "code_page.h"
 #include "failure.h"
 #include "fields.h"
 #include "platform.h"
@@ -16,7 +15,7 @@
 namespace ordplan {
 
 // A text file for writing in the run's code page, with CR LF line ends. Each write converts
-// what it is given to bytes (code_page.h, fields.h) and appends them to the file's
+// what it is given to bytes (the CodePage, fields.h) and appends them to the file's
 // ReportBuffer, which decides when they reach the disk (report_buffer.h).
 //
 // No operation throws: a failure is recorded in the run's PendingIoResult, which the caller
@@ -35,16 +34,10 @@ class OutputTextFile {
   void Create();
 
   // A text, converted to the code page, with no padding.
-  void WriteText(std::u16string_view text) { buffer_.Append(encoder_.Encode(text)); }
+  void WriteText(std::u16string_view text);
 
   // A character field: width - 1 spaces (none for widths 0 and 1), then the character.
-  void WriteChar(char16_t character, std::int32_t width) {
-    if (width <= 1) {
-      buffer_.Append(encoder_.Encode(character));
-    } else {
-      WriteCharField(character, width);
-    }
-  }
+  void WriteChar(char16_t character, std::int32_t width);
 
   // An integer field: the decimal form right-aligned in `width`, never cut.
   void WriteInteger(std::int64_t value, std::int32_t width);
@@ -69,15 +62,13 @@ class OutputTextFile {
   // For a writer that builds its text in place (the block generator): the file's buffer, and
   // the code page its text is in.
   ReportBuffer& Buffer() { return buffer_; }
-  const CodePage& Encoding() const { return encoder_.Target(); }
+  const CodePage& GetCodePage() const { return codePage_; }
 
  private:
-  void WriteCharField(char16_t character, std::int32_t width);
-
   FileSystem& files_;
+  const CodePage& codePage_;
   PendingIoResult& pending_;
   std::u16string name_;
-  TextEncoder encoder_;
   ReportBuffer buffer_;
 };
 

@@ -117,29 +117,11 @@ class CodePage {
   virtual void Encode(std::u16string_view text, std::string& out) const = 0;
 };
 
-// The services of the running process.
-class Process {
- public:
-  virtual ~Process() = default;
-
-  // The file name of the running executable, without its directory, in the encoding of the
-  // standard error stream.
-  virtual std::string ExecutableName() const = 0;
-
-  // The address at which the executable's image is loaded.
-  virtual std::uintptr_t ImageBase() const = 0;
-
-  // Writes bytes to the standard error stream (converted there to the console's code page
-  // where the system has one).
-  virtual void WriteStandardError(std::string_view bytes) const = 0;
-};
-
-// The services of the system ordplan runs on, chosen by the build. The process is also set up
-// (SetUpProcess) if that has not been done yet.
+// The services of the system ordplan runs on that tests replace, chosen by the build. The
+// process is also set up (SetUpProcess) if that has not been done yet.
 struct SystemServices {
   std::unique_ptr<FileSystem> Files;
   std::unique_ptr<ordplan::CodePage> CodePage;
-  std::unique_ptr<ordplan::Process> Process;
 };
 SystemServices OpenSystemServices();
 
@@ -150,10 +132,18 @@ SystemServices OpenSystemServices();
 // fails with an error number instead of ending the process with a signal.
 void SetUpProcess() noexcept;
 
-// What the message of a run without memory needs, usable at any time without allocating:
-// the executable's file name (as Process::ExecutableName) copied into `out`, cut to its size,
-// returning the length; and writing to standard error, where a failed write loses the bytes.
+// What the failure message needs, usable at any time without allocating (also by a run that
+// has no memory left):
+// - the file name of the running executable, without its directory, in the encoding of the
+//   standard error stream, copied into `out` and cut to its size; returns the length. Room of
+//   ExecutableNameRoom bytes holds any name (255 bytes on POSIX systems, 260 UTF-16 units of
+//   up to 4 bytes each on Windows);
+// - the address at which the executable's image is loaded;
+// - writing bytes to standard error (converted there to the console's code page where the
+//   system has one); a failed write loses them.
 std::size_t ExecutableFileName(std::span<char> out) noexcept;
+inline constexpr std::size_t ExecutableNameRoom = 4 * 260;
+std::uintptr_t ImageBase() noexcept;
 void WriteStandardErrorDirectly(std::string_view bytes) noexcept;
 
 }  // namespace ordplan

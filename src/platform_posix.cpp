@@ -160,24 +160,9 @@ class PosixFileSystem final : public FileSystem {
   }
 };
 
-class PosixProcess final : public Process {
- public:
-  std::string ExecutableName() const override {
-    char name[NAME_MAX + 1];
-    return std::string(name, ExecutableFileName(name));
-  }
-
-  std::uintptr_t ImageBase() const override {
-    return reinterpret_cast<std::uintptr_t>(&__executable_start);
-  }
-
-  void WriteStandardError(std::string_view bytes) const override {
-    WriteStandardErrorDirectly(bytes);
-  }
-};
-
-// Windows-1250, whose tables live in static storage: taking it allocates next to nothing.
-class FixedCodePage final : public CodePage {
+// The code page of the POSIX build: Windows-1250, whose tables live in static storage, so
+// that taking it allocates next to nothing.
+class PosixCodePage final : public CodePage {
  public:
   bool DecodeCharacter(std::span<const unsigned char> bytes, char16_t& unit) const override {
     return Windows1250().DecodeCharacter(bytes, unit);
@@ -256,6 +241,10 @@ std::size_t ExecutableFileName(std::span<char> out) noexcept {
   return length;
 }
 
+std::uintptr_t ImageBase() noexcept {
+  return reinterpret_cast<std::uintptr_t>(&__executable_start);
+}
+
 void WriteStandardErrorDirectly(std::string_view bytes) noexcept {
   while (!bytes.empty()) {
     const ssize_t result = ::write(STDERR_FILENO, bytes.data(), bytes.size());
@@ -267,8 +256,7 @@ void WriteStandardErrorDirectly(std::string_view bytes) noexcept {
 
 SystemServices OpenSystemServices() {
   SetUpProcess();
-  return SystemServices{std::make_unique<PosixFileSystem>(), std::make_unique<FixedCodePage>(),
-                        std::make_unique<PosixProcess>()};
+  return SystemServices{std::make_unique<PosixFileSystem>(), std::make_unique<PosixCodePage>()};
 }
 
 }  // namespace ordplan

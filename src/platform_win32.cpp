@@ -150,22 +150,6 @@ class WindowsCodePage final : public CodePage {
   UINT codePage_;
 };
 
-class WindowsProcess final : public Process {
- public:
-  std::string ExecutableName() const override {
-    char name[4 * MAX_PATH];  // a file name of up to MAX_PATH units, in any code page
-    return std::string(name, ExecutableFileName(name));
-  }
-
-  std::uintptr_t ImageBase() const override {
-    return reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr));
-  }
-
-  void WriteStandardError(std::string_view bytes) const override {
-    WriteStandardErrorDirectly(bytes);
-  }
-};
-
 }  // namespace
 
 FileResult NothingStoredError() noexcept { return FileResult::System(ERROR_WRITE_FAULT); }
@@ -200,6 +184,10 @@ std::size_t ExecutableFileName(std::span<char> out) noexcept {
   return written > 0 ? static_cast<std::size_t>(written) : 0;
 }
 
+std::uintptr_t ImageBase() noexcept {
+  return reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr));
+}
+
 void WriteStandardErrorDirectly(std::string_view bytes) noexcept {
   const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
@@ -214,8 +202,7 @@ void WriteStandardErrorDirectly(std::string_view bytes) noexcept {
 SystemServices OpenSystemServices() {
   SetUpProcess();
   const UINT ansiCodePage = ::GetACP();  // taken once, for the whole run
-  return SystemServices{std::make_unique<WindowsFileSystem>(), OpenWindowsCodePage(ansiCodePage),
-                        std::make_unique<WindowsProcess>()};
+  return SystemServices{std::make_unique<WindowsFileSystem>(), OpenWindowsCodePage(ansiCodePage)};
 }
 
 }  // namespace ordplan

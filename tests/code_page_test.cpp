@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 namespace ordplan {
 namespace {
@@ -43,90 +41,6 @@ TEST(Windows1250, MissingCharactersBecomeQuestionMarks) {
   const unsigned char two[2] = {'A', 'B'};
   char16_t unit;
   EXPECT_FALSE(Windows1250().DecodeCharacter(std::span(two, 2), unit));
-}
-
-// A code page that writes each code unit as its number in brackets ("[65]"), U+2060 as nothing
-// and U+FFFF as 20 bytes, and counts the conversions it makes.
-class CountingCodePage final : public CodePage {
- public:
-  mutable int Conversions = 0;
-
-  bool DecodeCharacter(std::span<const unsigned char>, char16_t&) const override { return false; }
-  void Encode(std::u16string_view text, std::string& out) const override {
-    ++Conversions;
-    for (const char16_t unit : text) {
-      if (unit == u'\u2060') continue;
-      if (unit == u'\uFFFF') {
-        out.append(20, 'L');
-      } else {
-        out += '[';
-        out += std::to_string(int{unit});
-        out += ']';
-      }
-    }
-  }
-};
-
-std::string Direct(const CodePage& codePage, std::u16string_view text) {
-  std::string out;
-  codePage.Encode(text, out);
-  return out;
-}
-
-// Whatever the encoder has kept, and in whatever order, each conversion gives the code page's
-// own bytes: characters and texts that share a slot (0x41, 0x141, 0x4E41; texts of one length
-// and first unit) displace each other without mixing.
-TEST(TextEncoder, GivesTheCodePagesBytes) {
-  const std::vector<char16_t> characters = {u'A',      u'\u0141', u'\u4E41', u'\u00ED', u'\u010D',
-                                            u'\u2060', u'\0',     u'\u0100', u'A',      u'\u0141'};
-  const std::vector<std::u16string> texts = {
-      u"", u"P", u"[", u"]:", u"]x", u"ab", u"ac", u"ab", u"ab\u00ED", u"Uloha  \tCelk.", u"P"};
-  CountingCodePage counting;
-  for (const CodePage* codePage :
-       {static_cast<const CodePage*>(&Windows1250()), static_cast<const CodePage*>(&counting)}) {
-    TextEncoder encoder(*codePage);
-    EXPECT_EQ(&encoder.Target(), codePage);
-    for (int round = 0; round < 2; ++round) {
-      for (std::size_t i = 0; i < characters.size(); ++i) {
-        const char16_t unit = characters[round == 0 ? i : characters.size() - 1 - i];
-        SCOPED_TRACE(testing::Message() << "character " << int{unit} << ", round " << round);
-        EXPECT_EQ(encoder.Encode(unit), Direct(*codePage, std::u16string_view(&unit, 1)));
-      }
-      for (std::size_t i = 0; i < texts.size(); ++i) {
-        const std::u16string& text = texts[round == 0 ? i : texts.size() - 1 - i];
-        SCOPED_TRACE(testing::Message() << "text " << i << ", round " << round);
-        EXPECT_EQ(encoder.Encode(text), Direct(*codePage, text));
-      }
-    }
-  }
-}
-
-// A conversion is made once and then copied while it stays; one that gives no bytes is not
-// kept.
-TEST(TextEncoder, ConvertsOnceWhileKept) {
-  struct Step {
-    std::u16string text;  // one unit: Encode(char16_t); otherwise Encode(text)
-    int conversions;      // made so far, after this step
-  };
-  const std::vector<Step> steps = {
-      {u"A", 1},       {u"A", 1},      {u"A", 1},       {u"\u0141", 2},  {u"A", 3},
-      {u"Uloha", 4},   {u"Uloha", 4},  {u"Termin", 5},  {u"Uloha", 5},   {u"Ulohy", 6},
-      {u"Uloha", 7},   {u"\u2060", 8}, {u"\u2060", 9},  {u"\u00ED", 10}, {u"\u00ED", 10},
-      {u"Termin", 10}, {u"A", 10},     {u"\uFFFF", 11}, {u"\uFFFF", 11}};
-  CountingCodePage codePage, reference;
-  TextEncoder encoder(codePage);
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    SCOPED_TRACE(i);
-    const Step& step = steps[i];
-    std::string expected = Direct(reference, step.text);
-    if (step.text.size() == 1) {
-      expected.resize(std::min(expected.size(), TextEncoder::MaxCharBytes));
-      EXPECT_EQ(encoder.Encode(step.text[0]), expected);
-    } else {
-      EXPECT_EQ(encoder.Encode(step.text), expected);
-    }
-    EXPECT_EQ(codePage.Conversions, step.conversions);
-  }
 }
 
 }  // namespace

@@ -263,9 +263,9 @@ TEST_F(FileTest, FullDiskIsALackOfRoom) {
 
 // The name of the running executable, and the image it runs from.
 TEST(WindowsProcess, NameAndImage) {
-  const SystemServices system = OpenSystemServices();
-  EXPECT_EQ(system.Process->ExecutableName(), "ordplan_tests.exe");
-  const std::uintptr_t base = system.Process->ImageBase();
+  char name[ExecutableNameRoom];
+  EXPECT_EQ(std::string(name, ExecutableFileName(name)), "ordplan_tests.exe");
+  const std::uintptr_t base = ImageBase();
   const auto* header = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
   ASSERT_EQ(header->e_magic, IMAGE_DOS_SIGNATURE);
   const auto* image = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + header->e_lfanew);
