@@ -1,7 +1,7 @@
 # Run by cpack between filling its staging directory and making the package
 # (CPACK_PRE_BUILD_SCRIPTS). It gives every file and directory the time SOURCE_DATE_EPOCH and
 # the permissions it is installed with whatever the umask (CPack archives what it finds there),
-# takes the .comment and .note sections out of an ELF program as Debian's dh_strip does, and
+# takes the .comment and .note sections out of the ELF program as Debian's dh_strip does, and
 # refuses to make a .deb without dpkg-shlibdeps, which gives the package its Depends.
 if(CPACK_ORDPLAN_FLAVOUR STREQUAL "deb")
   find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
@@ -15,7 +15,10 @@ foreach(path IN LISTS staged)
   if(IS_DIRECTORY "${path}")
     file(CHMOD "${path}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
          GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  elseif(CPACK_ORDPLAN_FLAVOUR MATCHES "^(deb|static)$" AND path MATCHES "/(bin/)?ordplan$")
+    continue()
+  endif()
+  file(READ "${path}" magic LIMIT 4 HEX)
+  if(magic STREQUAL "7f454c46")  # an ELF program
     execute_process(COMMAND ${CPACK_ORDPLAN_OBJCOPY} --remove-section=.comment
                             --remove-section=.note "${path}" RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
