@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "code_page.h"
 #include "memory_file_system.h"
-#include "run.h"
+#include "run_properties.h"
 
 namespace ordplan {
 namespace {
@@ -349,36 +348,30 @@ TEST(ReportBuffer, ThreeJobRunsOnDisksOfEveryRoom) {
   ASSERT_EQ(golden.size(), 2351u);
   struct Disk {
     const char* name;
-    std::size_t wholeFailureAbove;
+    bool largeWritesFailWhole;
     bool partialStoreFails;
   };
-  for (const Disk disk : {Disk{"stores what fits", SIZE_MAX, false},
-                          Disk{"refuses a large write whole", Block, false},
-                          Disk{"fails where it stores part", SIZE_MAX, true}}) {
+  static_assert(DiskBlockSize == Block);
+  for (const Disk disk :
+       {Disk{"stores what fits", false, false}, Disk{"refuses a large write whole", true, false},
+        Disk{"fails where it stores part", false, true}}) {
     for (std::size_t free = 0; free <= golden.size(); ++free) {
       SCOPED_TRACE(testing::Message() << disk.name << ", room " << free);
-      const auto configure = [&](MemoryFileSystem& files) {
-        files.WriteFailsAfter = free;
-        files.WholeFailureAbove = disk.wholeFailureAbove;
-        files.PartialStoreFails = disk.partialStoreFails;
-      };
-      MemoryFileSystem files;
-      files.Files[u"ordplan.txt"] = "3\r\nA 3 4\r\nB 2 3\r\nC 4 12\r\n";
-      configure(files);
-      auto run = std::make_unique<RunState>(files, Windows1250());
-      std::string message;
-      try {
-        ordplan::Run(*run);
-      } catch (const RunFailure& failure) {
-        message = failure.Message();
-        run->ReportFile.Abandon();
-      }
+      FuzzCase run;
+      run.Input = "3\r\nA 3 4\r\nB 2 3\r\nC 4 12\r\n";
+      run.WriteFailsAfter = free;
+      run.LargeWritesFailWhole = disk.largeWritesFailWhole;
+      run.PartialStoreFails = disk.partialStoreFails;
+      const RunOutcome outcome = RunInMemory(run);
+      const std::string& message = outcome.Message;
       MemoryFileSystem blocks;
-      configure(blocks);
+      blocks.WriteFailsAfter = free;
+      if (disk.largeWritesFailWhole) blocks.WholeFailureAbove = DiskBlockSize;
+      blocks.PartialStoreFails = disk.partialStoreFails;
       const std::string expected = BlockWriterReport(blocks, golden);
       EXPECT_EQ(message, free < golden.size() ? "I/O error 28" : "");
-      ASSERT_EQ(files.Files[u"ordplan.prn"].size(), expected.size());
-      ASSERT_TRUE(files.Files[u"ordplan.prn"] == expected);
+      ASSERT_EQ(outcome.Report.size(), expected.size());
+      ASSERT_TRUE(outcome.Report == expected);
     }
   }
 }
