@@ -59,14 +59,21 @@ std::size_t Align(const char* text, std::size_t length, int width, char* out) {
   return field;
 }
 
-// Room before the end of a field built backwards in a scratch buffer: fields up to this
-// length are copied out with one fixed-size copy.
-constexpr std::size_t ShortField = 32;
+// Fields up to this length are copied out of the scratch buffer with one fixed-size copy.
+constexpr std::size_t ShortField = MaxFieldScratch;
 
-// A scratch buffer in which a field is written backwards from End, with spaces before it.
+// The longest text written backwards into the scratch buffer: the 39 digits of a 128-bit
+// integer and a sign. (A three-decimal field of the fast path is shorter: below 2^40, its
+// 16 digits, the point and a sign.)
+constexpr std::size_t LongestBackwardsText = 40;
+
+// A scratch buffer in which a field is written backwards from End. Before End there is room
+// for the longest text and for the padding of a short field; after it, for the rest of a short
+// field's fixed-size copy, which starts at most ShortField bytes before End.
 struct FieldScratch {
-  char Text[112];
-  char* const End = Text + 48;
+  static constexpr std::size_t Before = std::max(LongestBackwardsText, ShortField);
+  char Text[Before + ShortField];
+  char* const End = Text + Before;
   // Spaces before End for the padding of short fields, and after it for the fixed-size copy.
   FieldScratch() { std::memset(End - ShortField, ' ', 2 * ShortField); }
 

@@ -39,9 +39,11 @@ namespace ordplan {
 inline constexpr int MaxFieldWidth = 255;
 inline constexpr int MaxFixedDecimals = 216;
 
-// Room that any one field needs in an output buffer. A field shorter than 32 characters may
-// write scratch bytes after its end, up to 32 bytes from its start.
+// Room that any one field needs in an output buffer. A field shorter than MaxFieldScratch
+// characters is copied out with one copy of MaxFieldScratch bytes, so it may write scratch
+// bytes after its end, up to MaxFieldScratch bytes from its start.
 inline constexpr std::size_t MaxFieldText = 512;
+inline constexpr std::size_t MaxFieldScratch = 32;
 
 // Writes the character field of the character whose bytes in the code page are `encoded` (at
 // most MaxFieldText - MaxFieldWidth of them) to `out` and returns its length.
