@@ -11,34 +11,29 @@
 #include <string>
 #include <utility>
 
+#include "block_layout.h"
 #include "evaluation.h"
 #include "fields.h"
-#include "run.h"
+#include "order_numbering.h"
+#include "run_state.h"
 
 namespace ordplan {
 
-using namespace std::string_view_literals;
-
 namespace {
 
-// Room for a job's own fields and for the fields that follow from its completion. The longest
-// texts: a label field of 3 bytes, two 32-bit integers of up to 11 characters and a critical
-// ratio of up to 15 ("-2147483648.000") make 40; a completion of up to 12 characters (ten
-// 32-bit times), a tardiness of up to 11 and a square of up to 21 digits and the line end make
-// 46. Both are copied as TextRoom bytes at once; what lies past their end is overwritten next.
+// Room for a job's own fields and for the fields that follow from its completion: the longest
+// texts of the layout fit (MaxRowStartText and MaxRowEndText). Both are copied as TextRoom
+// bytes at once; what lies past their end is overwritten next.
 constexpr std::size_t TextRoom = 48;
+static_assert(MaxRowStartText <= TextRoom && MaxRowEndText < TextRoom);
 
-// The parts of a block's size that are no text of their own: the longest number, "-2147483648"
-// as the longest text of a 32-bit integer; the line end, CR LF; and what a field of the last
-// line takes at most: a mean or root-mean-square is no larger than the largest tardiness,
-// below 2^35, and takes up to 15 characters, with the byte after it copied along.
-constexpr std::size_t MaxInt32Text = 11;
-constexpr std::size_t LineEndSize = 2;
-constexpr std::size_t MaxLastLineField = 16;
+// Room for a title of the last line, copied as TitleRoom bytes at once.
+constexpr std::size_t TitleRoom = 32;
 
 // A block is put together with copies of fixed size that may reach past its end; the largest
-// is TextRoom (a row's texts), beside the titles' 32 bytes and FormatInteger's 32 (fields.h).
-// Each starts within the block, so the block's room reaches this far past its end.
+// is TextRoom (a row's texts), beside the titles' TitleRoom bytes, the last line's fields'
+// LastLineFieldRoom and the field scratch of FormatInteger (MaxFieldScratch, fields.h). Each
+// starts within the block, so the block's room reaches this far past its end.
 constexpr std::size_t LargestCopy = TextRoom;
 
 // The fields of a row that follow from the job's completion time, and the job's terms of the
@@ -57,9 +52,10 @@ static_assert(sizeof(RowEnd) == 64);
 struct LastLineField {
   double Sum;
   double Value;
-  char Text[MaxLastLineField - 1];
-  std::uint8_t Length;  // copied with Text as MaxLastLineField bytes
+  char Text[MaxLastLineValueField];
+  std::uint8_t Length;  // copied with Text as LastLineFieldRoom bytes
 };
+constexpr std::size_t LastLineFieldRoom = MaxLastLineValueField + 1;
 static_assert(sizeof(LastLineField) == 32);
 
 // Powers of two.
@@ -76,10 +72,11 @@ std::size_t SlotOf(double sum, std::size_t slots) {
 
 // A text in the code page, kept with room after it for a copy of fixed size.
 struct PaddedText {
-  char Text[32] = {};
+  char Text[TitleRoom] = {};
   std::size_t Length = 0;
 };
-static_assert(sizeof PaddedText::Text <= LargestCopy);
+static_assert(TitleRoom <= LargestCopy && LastLineFieldRoom <= LargestCopy &&
+              MaxFieldScratch <= LargestCopy);
 
 // Keeps the `length` bytes at `text` in `room`, which the longest text fits: the bounds above
 // show it, and a debug build checks it. Returns the length kept.
@@ -93,23 +90,25 @@ std::uint8_t KeepText(const char* text, std::size_t length, std::span<char> room
 class BlockGenerator {
  public:
   BlockGenerator(RunState& run, const JobList& source, std::int32_t count)
-      : run_(run), buffer_(run.ReportFile.Buffer()), source_(source), n_(count) {}
+      : run_(run),
+        buffer_(run.ReportFile.Buffer()),
+        source_(source),
+        n_(count),
+        texts_(run.ReportFile.GetCodePage()) {}
 
   // Formats what every block shares; false when a label is not a single byte.
   bool Prepare();
 
-  void Run(JobList& permutation, std::int32_t& counter);
+  // Writes every block, numbered from `counter` on, as GeneratePermutationBlocks promises.
+  void WriteBlocks(JobList& permutation, std::int32_t& counter);
 
  private:
-  // Steps to the next order in lexicographic order of input positions; returns the first
-  // position that changed, or -1 after the last order (which stays in place).
-  int NextOrder();
   // Writes the block of the current order through ReportSequence.
   void PlainBlock(JobList& permutation, std::int32_t& counter);
   // Writes line 1 up to the labels and the column header line after them, for `number`.
   void WriteFirstLines(char* out, std::int32_t number);
-  // Formats the fields of job `job` placed after the jobs of the set `before`.
-  [[gnu::noinline]] void FormatRowEnd(int job, unsigned before, RowEnd& end);
+  // Fills `end` with the fields of job `job` placed after the jobs of the set `before`.
+  [[gnu::noinline]] void FillRowEnd(int job, unsigned before, RowEnd& end);
   // Fills `field` for `sum`: the value `compute(sum, n)` and its field.
   [[gnu::noinline]] void FormatField(double sum, double (*compute)(double, std::int32_t),
                                      LastLineField& field);
@@ -124,11 +123,9 @@ class BlockGenerator {
   std::array<std::array<char, TextRoom>, MaxJobs> jobText_{};
   std::array<std::uint8_t, MaxJobs> jobLength_{};
 
-  // The fixed texts: "P[", "]:", the column header line with its line end, the titles of the
-  // last line.
-  std::string prefix_;
-  std::string suffix_;
-  std::string header_;
+  // The layout's texts in the code page, and the titles of the last line kept for fixed-size
+  // copies.
+  EncodedBlockTexts texts_;
   PaddedText meanTitle_;
   PaddedText rmsTitle_;
   std::size_t maxBlock_ = 0;  // room to ask for: the longest block and the copies past its end
@@ -150,40 +147,25 @@ class BlockGenerator {
 
 bool BlockGenerator::Prepare() {
   const CodePage& codePage = run_.ReportFile.GetCodePage();
-  const auto encode = [&codePage](std::u16string_view text) {
-    std::string bytes;
-    codePage.Encode(text, bytes);
-    return bytes;
-  };
-  char field[2 * MaxFieldText];
   for (int j = 0; j < n_; ++j) {
     const Job& job = source_[j + 1];
-    const std::string label = encode(std::u16string_view(&job.Label, 1));
+    std::string label;
+    codePage.Encode(std::u16string_view(&job.Label, 1), label);
     if (label.size() != 1) return false;
     label_[static_cast<std::size_t>(j)] = label[0];
-    // The fields in front of the completion, as the row writes them.
-    char* at = field;
-    at += FormatChar(label, 3, at);
-    at += FormatInteger(std::int64_t{job.ProcessingTime}, 10, at);
-    at += FormatInteger(std::int64_t{job.DueDate}, 10, at);
-    at += FormatFixed(job.CriticalRatio, 10, 3, at);
-    jobLength_[static_cast<std::size_t>(j)] = KeepText(field, static_cast<std::size_t>(at - field),
-                                                       jobText_[static_cast<std::size_t>(j)]);
+    char field[2 * MaxFieldText];
+    jobLength_[static_cast<std::size_t>(j)] =
+        KeepText(field, FormatRowStart(label, job, field), jobText_[static_cast<std::size_t>(j)]);
   }
-  prefix_ = encode(u"P"sv) + encode(u"["sv);
-  suffix_ = encode(u"]:"sv);
-  header_ = encode(ColumnHeader) + "\r\n";
-  for (auto [title, text] : {std::pair{&meanTitle_, MeanTitle}, std::pair{&rmsTitle_, RmsTitle}}) {
-    const std::string bytes = encode(text);
-    if (bytes.size() > sizeof title->Text) return false;
-    std::memcpy(title->Text, bytes.data(), bytes.size());
-    title->Length = bytes.size();
+  for (auto [title, bytes] :
+       {std::pair{&meanTitle_, &texts_.MeanTitle}, std::pair{&rmsTitle_, &texts_.RmsTitle}}) {
+    if (bytes->size() > sizeof title->Text) return false;
+    std::memcpy(title->Text, bytes->data(), bytes->size());
+    title->Length = bytes->size();
   }
   const std::size_t longestJob = *std::max_element(jobLength_.begin(), jobLength_.end());
+  maxBlock_ = texts_.MaxPermutationBlock(n_, longestJob) + LargestCopy;
   const std::size_t count = static_cast<std::size_t>(n_);
-  maxBlock_ = prefix_.size() + MaxInt32Text + suffix_.size() + count + LineEndSize +
-              header_.size() + count * (longestJob + TextRoom) + meanTitle_.Length +
-              rmsTitle_.Length + 2 * MaxLastLineField + LineEndSize + LargestCopy;
   rowEnds_ = std::make_unique<RowEnd[]>(count << count);
   means_ = std::make_unique<LastLineField[]>(MeanSlots);
   for (std::size_t i = 0; i < MeanSlots; ++i) means_[i].Sum = -1;
@@ -192,48 +174,32 @@ bool BlockGenerator::Prepare() {
   return true;
 }
 
-inline int BlockGenerator::NextOrder() {
-  // The longest decreasing tail comes last in its own order; the job before it moves up to the
-  // next larger job of the tail, and the tail is turned round to increase.
-  int i = n_ - 2;
-  while (i >= 0 && order_[static_cast<std::size_t>(i)] > order_[static_cast<std::size_t>(i) + 1]) {
-    --i;
-  }
-  if (i < 0) return -1;
-  const std::size_t first = static_cast<std::size_t>(i);
-  std::size_t j = static_cast<std::size_t>(n_ - 1);
-  while (order_[j] < order_[first]) --j;
-  std::swap(order_[first], order_[j]);
-  for (std::size_t a = first + 1, b = static_cast<std::size_t>(n_ - 1); a < b; ++a, --b) {
-    std::swap(order_[a], order_[b]);
-  }
-  return i;
-}
-
 void BlockGenerator::PlainBlock(JobList& permutation, std::int32_t& counter) {
   for (int p = 0; p < n_; ++p)
     permutation[p + 1] = source_[order_[static_cast<std::size_t>(p)] + 1];
-  ReportSequence(run_, u"P"sv, permutation, counter, n_);
+  ReportSequence(run_, PermutationLabel, permutation, counter, n_);
 }
 
 void BlockGenerator::WriteFirstLines(char* out, std::int32_t number) {
   char* at = out;
-  std::memcpy(at, prefix_.data(), prefix_.size());
-  at += prefix_.size();
-  at += FormatInteger(std::int64_t{number}, 0, at);
+  for (const std::string* text : {&texts_.PermutationLabel, &texts_.NumberOpen}) {
+    std::memcpy(at, text->data(), text->size());
+    at += text->size();
+  }
+  at += FormatInteger(number, BlockNumberField.Width, at);
   numberEnd_ = static_cast<std::size_t>(at - out);
-  std::memcpy(at, suffix_.data(), suffix_.size());
-  at += suffix_.size();
+  std::memcpy(at, texts_.NumberClose.data(), texts_.NumberClose.size());
+  at += texts_.NumberClose.size();
   labelStart_ = static_cast<std::size_t>(at - out);
   at += n_;  // the labels
-  *at++ = '\r';
-  *at++ = '\n';
-  std::memcpy(at, header_.data(), header_.size());
-  at += header_.size();
+  std::memcpy(at, LineEnd.data(), LineEnd.size());
+  at += LineEnd.size();
+  std::memcpy(at, texts_.ColumnHeaderLine.data(), texts_.ColumnHeaderLine.size());
+  at += texts_.ColumnHeaderLine.size();
   rowStart_[0] = static_cast<std::size_t>(at - out);
 }
 
-void BlockGenerator::FormatRowEnd(int job, unsigned before, RowEnd& end) {
+void BlockGenerator::FillRowEnd(int job, unsigned before, RowEnd& end) {
   // The jobs before it finish, in whatever order, at the sum of their processing times.
   std::int64_t completion = 0;
   for (int b = 0; b < n_; ++b) {
@@ -241,14 +207,8 @@ void BlockGenerator::FormatRowEnd(int job, unsigned before, RowEnd& end) {
   }
   Job placed = source_[job + 1];
   PlaceJob(placed, completion);
-  char text[2 * MaxFieldText];
-  char* at = text;
-  at += FormatInteger(placed.Completion, 10, at);
-  at += FormatInteger(placed.Tardiness, 10, at);
-  at += FormatInteger(placed.SquaredTardiness, 10, at);
-  *at++ = '\r';
-  *at++ = '\n';
-  end.Length = KeepText(text, static_cast<std::size_t>(at - text), end.Text);  // see TextRoom
+  char text[3 * MaxFieldText];
+  end.Length = KeepText(text, FormatRowEnd(placed, text), end.Text);  // see TextRoom
   end.Tardiness = TardinessTerm(placed);
   end.SquaredTardiness = SquaredTardinessTerm(placed);
 }
@@ -258,10 +218,10 @@ void BlockGenerator::FormatField(double sum, double (*compute)(double, std::int3
   field.Sum = sum;
   field.Value = compute(sum, n_);
   char text[MaxFieldText];
-  field.Length = KeepText(text, FormatFixed(field.Value, 8, 3, text), field.Text);
+  field.Length = KeepText(text, FormatLastLineValue(field.Value, text), field.Text);
 }
 
-void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
+void BlockGenerator::WriteBlocks(JobList& permutation, std::int32_t& counter) {
   for (int j = 0; j < n_; ++j) order_[static_cast<std::size_t>(j)] = j;
   const std::size_t n = static_cast<std::size_t>(n_);
   const unsigned shift = static_cast<unsigned>(n_);
@@ -276,7 +236,7 @@ void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
   const char* previous = nullptr;   // the previous block, when it lies just before the next one
 
   for (;;) {
-    const int changed = NextOrder();
+    const int changed = NextOrder(std::span(order_.data(), n));
     if (changed < 0) break;
     char* const out = buffer_.Room(maxBlock_);
     if (out == nullptr || pending.Error.Failed()) [[unlikely]] {
@@ -318,7 +278,7 @@ void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
       row += jobLength_[j];
       RowEnd& end = rowEnds_[j << shift | before];
       if (end.Length == 0) [[unlikely]]
-        FormatRowEnd(job, before, end);
+        FillRowEnd(job, before, end);
       std::memcpy(row, end.Text, TextRoom);
       row += end.Length;
       sumTardiness += end.Tardiness;
@@ -348,15 +308,14 @@ void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
     char* at = row;
     std::memcpy(at, meanTitle_.Text, sizeof meanTitle_.Text);
     at += meanTitle_.Length;
-    std::memcpy(at, mean.Text, MaxLastLineField);
+    std::memcpy(at, mean.Text, LastLineFieldRoom);
     at += mean.Length;
     std::memcpy(at, rmsTitle_.Text, sizeof rmsTitle_.Text);
     at += rmsTitle_.Length;
-    std::memcpy(at, rms.Text, MaxLastLineField);
+    std::memcpy(at, rms.Text, LastLineFieldRoom);
     at += rms.Length;
-    at[0] = '\r';
-    at[1] = '\n';
-    at += LineEndSize;
+    std::memcpy(at, LineEnd.data(), LineEnd.size());
+    at += LineEnd.size();
     buffer_.Commit(static_cast<std::size_t>(at - out));
     previous = out;
   }
@@ -372,12 +331,6 @@ void BlockGenerator::Run(JobList& permutation, std::int32_t& counter) {
   }
 }
 
-std::int64_t Factorial(std::int32_t n) {
-  std::int64_t product = 1;
-  for (std::int32_t k = 2; k <= n; ++k) product *= k;
-  return product;
-}
-
 }  // namespace
 
 bool GeneratePermutationBlocks(RunState& run, const JobList& source, JobList& permutation,
@@ -388,7 +341,7 @@ bool GeneratePermutationBlocks(RunState& run, const JobList& source, JobList& pe
   }
   BlockGenerator generator(run, source, count);
   if (!generator.Prepare()) return false;
-  generator.Run(permutation, counter);
+  generator.WriteBlocks(permutation, counter);
   return true;
 }
 

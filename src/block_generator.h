@@ -21,9 +21,10 @@
 //     tardiness, from which alone the mean follows) and the root-mean-square's field.
 //
 // Every value comes from the functions that ReportSequence uses (PlaceJob, the sum terms,
-// MeanTardiness, RmsTardiness), and every field from the functions behind the report writer's
-// field kinds (CodePage::Encode, FormatChar, FormatInteger, FormatFixed), so the bytes are the
-// same.
+// MeanTardiness, RmsTardiness), every text and field from the block's layout (block_layout.h,
+// its texts in the code page and its pieces in bytes, built on the functions behind the report
+// writer's field kinds), so the bytes are the same. The layout also bounds the room a block
+// needs.
 #pragma once
 
 #include <cstdint>

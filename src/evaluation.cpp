@@ -1,26 +1,18 @@
 #include "evaluation.h"
 
-#include <cmath>
-
+#include "block_layout.h"
 #include "extended.h"
-#include "run.h"
+#include "run_state.h"
 
 namespace ordplan {
-
-using namespace std::string_view_literals;
-
-UInt128 Square(std::int64_t tardiness) {
-  // Tardiness below 2^32 squares within 64 bits.
-  const std::uint64_t value = static_cast<std::uint64_t>(tardiness);
-  if (value <= 0xFFFFFFFFu) return UInt128(value * value);
-  return Multiply(value, value);
-}
 
 void PlaceJob(Job& job, std::int64_t& completion) {
   completion += job.ProcessingTime;
   job.Completion = completion;
   job.Tardiness = job.Completion > job.DueDate ? job.Completion - job.DueDate : 0;
-  job.SquaredTardiness = Square(job.Tardiness);
+  // Never negative, and below 2^36: the square is exact in 128 bits.
+  const std::uint64_t tardiness = static_cast<std::uint64_t>(job.Tardiness);
+  job.SquaredTardiness = Multiply(tardiness, tardiness);
 }
 
 double MeanTardiness(double sum, std::int32_t count) {
@@ -43,15 +35,12 @@ void ReportSequence(RunState& run, std::u16string_view label, JobList& jobs, std
   const std::int32_t n = count;
 
   // Line 1: the label, the block's number and the labels of the jobs.
-  report.WriteText(label);
-  report.WriteText(u"["sv);
-  report.WriteInteger(std::int64_t{counter}, 0);
-  report.WriteText(u"]:"sv);
+  WriteBlockNumber(report, label, counter);
   CheckIo(pending);
   const std::int32_t sequence = counter;
   ++counter;
   for (std::int32_t k = 1; k <= n; ++k) {
-    report.WriteChar(jobs[k].Label, 0);
+    WriteOrderLabel(report, jobs[k].Label);
     CheckIo(pending);
   }
   report.WriteLineEnd();
@@ -60,8 +49,7 @@ void ReportSequence(RunState& run, std::u16string_view label, JobList& jobs, std
   std::int64_t completion = 0;
   double sumTardiness = 0;
   double sumSquaredTardiness = 0;
-  report.WriteText(ColumnHeader);
-  report.WriteLineEnd();
+  WriteColumnHeaderLine(report);
   CheckIo(pending);
 
   // One row per job.
@@ -70,14 +58,7 @@ void ReportSequence(RunState& run, std::u16string_view label, JobList& jobs, std
     PlaceJob(job, completion);
     sumTardiness += TardinessTerm(job);
     sumSquaredTardiness += SquaredTardinessTerm(job);
-    report.WriteChar(job.Label, 3);
-    report.WriteInteger(std::int64_t{job.ProcessingTime}, 10);
-    report.WriteInteger(std::int64_t{job.DueDate}, 10);
-    report.WriteFixed(job.CriticalRatio, 10, 3);
-    report.WriteInteger(job.Completion, 10);
-    report.WriteInteger(job.Tardiness, 10);
-    report.WriteInteger(job.SquaredTardiness, 10);
-    report.WriteLineEnd();
+    WriteRow(report, job);
     CheckIo(pending);
   }
 
@@ -92,11 +73,7 @@ void ReportSequence(RunState& run, std::u16string_view label, JobList& jobs, std
     run.BestRmsSequence = sequence;
   }
 
-  report.WriteText(MeanTitle);
-  report.WriteFixed(mean, 8, 3);
-  report.WriteText(RmsTitle);
-  report.WriteFixed(rms, 8, 3);
-  report.WriteLineEnd();
+  WriteLastLine(report, mean, rms);
   CheckIo(pending);
 }
 

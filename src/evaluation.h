@@ -14,29 +14,18 @@ struct RunState;
 // Lays the first `count` jobs of `jobs` back to back from time 0, fills in their Completion,
 // Tardiness and SquaredTardiness, and writes the block of the order: the line with `label`,
 // "[", the counter's value, "]:" and the labels; the column header line; one row per job; the
-// line with the mean and the root-mean-square tardiness. Increases `counter` by 1 after the
-// line's first piece, and replaces each best value of the run, with this block's number, where
-// this order's value is strictly smaller. A check follows each statement: the first piece of
+// line with the mean and the root-mean-square tardiness (block_layout.h). Increases `counter` by 1
+// after the line's first piece, and replaces each best value of the run, with this block's number,
+// where this order's value is strictly smaller. A check follows each statement: the first piece of
 // line 1, each label, the line end, the column header line, each row and the last line. No jobs
 // (count 0) is an invalid operation after the column header line.
 void ReportSequence(RunState& run, std::u16string_view label, JobList& jobs, std::int32_t& counter,
                     const std::int32_t& count);
 
-// The column header line of every block (without its line end).
-inline constexpr std::u16string_view ColumnHeader =
-    u"Uloha  \tCelk. cas  Termin    CR   Dokoncen\u00ED  Zpozdeni   Kv.zpoz.";
-
-// The texts of the last line of a block, before the mean and before the root-mean-square.
-inline constexpr std::u16string_view MeanTitle = u"celkove zpozdeni:";
-inline constexpr std::u16string_view RmsTitle = u"  kva. odchylka:";
-
 // Lays `job` on the workstation after `completion`, the running completion time, which it
 // advances by the job's processing time: fills in Completion, Tardiness (how far Completion
 // lies past DueDate, 0 when it does not) and SquaredTardiness, all exact.
 void PlaceJob(Job& job, std::int64_t& completion);
-
-// The exact square of a tardiness, which is never negative.
-UInt128 Square(std::int64_t tardiness);
 
 // The terms a placed job adds to the block's sum of tardiness and sum of squared tardiness.
 inline double TardinessTerm(const Job& job) { return static_cast<double>(job.Tardiness); }

@@ -1,11 +1,10 @@
 #include "search.h"
 
+#include "block_layout.h"
 #include "evaluation.h"
-#include "run.h"
+#include "run_state.h"
 
 namespace ordplan {
-
-using namespace std::string_view_literals;
 
 void CopyAllBut(std::int32_t count, std::int32_t skip, const JobList& source,
                 JobList& destination) {
@@ -22,7 +21,7 @@ void SearchPermutations(RunState& run, std::int32_t position, std::int32_t remai
                         const JobList& source, JobList& permutation, std::int32_t& counter,
                         const std::int32_t& count) {
   if (remaining == 0) {
-    ReportSequence(run, u"P"sv, permutation, counter, count);
+    ReportSequence(run, PermutationLabel, permutation, counter, count);
     return;
   }
   if (remaining < 0) return;
