@@ -38,84 +38,6 @@ bool TakeNumber(std::string_view& text, std::uint64_t& value) {
   return true;
 }
 
-// Takes a fixed-point field of width 8 with 3 decimals: right-aligned, widened when the value
-// needs more room.
-bool TakeFixedField(std::string_view& text, std::string& value) {
-  std::size_t length = 0;
-  while (length < text.size() && text[length] == ' ') ++length;
-  const std::size_t spaces = length;
-  if (length < text.size() && text[length] == '-') ++length;
-  const std::size_t digitsStart = length;
-  while (length < text.size() && IsDigit(text[length])) ++length;
-  if (length == digitsStart || length + 4 > text.size() || text[length] != '.') return false;
-  if (!IsDigit(text[length + 1]) || !IsDigit(text[length + 2]) || !IsDigit(text[length + 3])) {
-    return false;
-  }
-  length += 4;
-  if (length < 8 || (length > 8 && spaces > 0)) return false;
-  value.assign(text.substr(spaces, length - spaces));
-  text.remove_prefix(length);
-  return true;
-}
-
-struct SummaryLine {
-  std::string Value;
-  std::uint64_t Permutation = 0;
-};
-
-// Takes one summary line: `head`, the best value, " pro ", its permutation, ".permutaci" and
-// CR LF.
-bool TakeSummaryLine(std::string_view& text, std::string_view head, SummaryLine& line) {
-  return Take(text, head) && TakeFixedField(text, line.Value) && Take(text, " pro ") &&
-         TakeNumber(text, line.Permutation) && Take(text, ".permutaci\r\n");
-}
-
-std::uint64_t Factorial(std::int32_t n) {
-  std::uint64_t product = 1;
-  for (std::int32_t k = 2; k <= n; ++k) product *= static_cast<std::uint64_t>(k);
-  return product;
-}
-
-// The report of a complete run starts with the block of the given order, has a block for
-// each of the count! permutations and ends with the two summary lines; each names a
-// permutation that exists, and a permutation 0 (none beat the initial best) shows the initial
-// best.
-std::string CheckCompleteReport(const std::string& report, std::int32_t count) {
-  if (!report.starts_with("Zadany vektor[" + std::to_string(count) + "]:")) {
-    return "the report does not start with the block of the given order";
-  }
-  const std::uint64_t permutations = count > 0 ? Factorial(count) : 0;
-  if (permutations > 0 &&
-      report.find("\r\nP[" + std::to_string(permutations) + "]:") == std::string::npos) {
-    return "no block of the last permutation " + std::to_string(permutations);
-  }
-  if (report.find("\r\nP[" + std::to_string(permutations + 1) + "]:") != std::string::npos) {
-    return "a block beyond the last permutation " + std::to_string(permutations);
-  }
-  const std::size_t second = report.rfind(" Min. kv.zpozdeni:");
-  const std::size_t first =
-      second == std::string::npos ? std::string::npos : report.rfind(" Min. zpozdeni:", second);
-  if (first == std::string::npos || first < 2 || report.compare(first - 2, 2, "\r\n") != 0) {
-    return "the report does not end with the two summary lines";
-  }
-  std::string_view rest = std::string_view(report).substr(first);
-  SummaryLine mean, rms;
-  if (!TakeSummaryLine(rest, " Min. zpozdeni:", mean) ||
-      !TakeSummaryLine(rest, " Min. kv.zpozdeni:", rms) || !rest.empty()) {
-    return "malformed summary lines: " + report.substr(first);
-  }
-  for (const SummaryLine* line : {&mean, &rms}) {
-    if (line->Permutation > permutations) {
-      return "the summary names permutation " + std::to_string(line->Permutation) + " of " +
-             std::to_string(permutations);
-    }
-    if (line->Permutation == 0 && line->Value != "30000.000") {
-      return "permutation 0 with the best value " + line->Value;
-    }
-  }
-  return "";
-}
-
 // Kind and message are one of the failures ordplan knows.
 std::string CheckFailureKind(const RunOutcome& outcome, std::int32_t count) {
   const std::string& kind = outcome.Kind;
@@ -310,10 +232,11 @@ std::string CheckOutcome(const FuzzCase& fuzzCase, const RunOutcome& outcome,
   }
 
   if (outcome.Succeeded) {
+    // The report itself is the reference's, byte for byte (CompareWithPrediction).
     if (count == 0 || count > MaxJobs) {
       return "a job count of " + std::to_string(count) + " succeeded";
     }
-    return CheckCompleteReport(outcome.Report, count);
+    return "";
   }
   if (outcome.Report.size() % 128 != 0) {
     return "after a failure the report is " + std::to_string(outcome.Report.size()) +

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -303,6 +304,33 @@ TEST(BlockGenerator, PendingFailureIsRaisedInTheFirstBlock) {
   EXPECT_EQ(a.Report, std::string(123, 'x') + "P[1]:");
   EXPECT_EQ(a.SequenceNumber, 1);
   ExpectSame(a, b);
+}
+
+// The generator builds a block in place only where the batch has room for the longest block
+// and the fixed-size copies past its end. With the batch filled to every length that puts the
+// end of one of the search's blocks anywhere from well before the batch's end to exactly on it,
+// one byte either side included, the generator writes what the plain search writes, the write
+// calls included, and (under the sanitizers) no copy reaches past the batch.
+TEST(BlockGenerator, BlocksAtTheEndOfTheBatch) {
+  // Blocks of about 330 bytes whose rows widen: the window of fills covers a block's length and
+  // the room the generator asks for.
+  const std::vector<JobLine> jobs = {
+      {'A', 3, 4}, {'B', -2147483647 - 1, 3}, {'C', 4, -2147483647 - 1}};
+  constexpr std::size_t Batch = ReportBuffer::BatchSize;
+  for (std::size_t fill = Batch - 1000; fill < Batch; ++fill) {
+    SCOPED_TRACE(fill);
+    Search generated(jobs, 1), plain(jobs, 1);
+    for (Search* search : {&generated, &plain}) {
+      ReportBuffer& buffer = search->run.ReportFile.Buffer();
+      std::memset(buffer.Room(fill), 'x', fill);
+      buffer.Commit(fill);
+    }
+    Outcome a, b;
+    ASSERT_TRUE(generated.Go(false, a));
+    plain.Go(true, b);
+    ExpectSame(a, b);
+    if (testing::Test::HasFatalFailure()) return;
+  }
 }
 
 // Cases the generator does not take: it writes nothing and leaves them to the plain search.

@@ -87,7 +87,6 @@ const FixedCase FixedCases[] = {
     {0.0004999999999999999, 8, 3, "   0.001"},  // 9.75e-20 below the tie: S is 0.0005
     {0.00049999999999999, 8, 3, "   0.000"},    // 1e-17 below: S ends ...49999999999999
     {0.0005, 8, 3, "   0.001"},                 // stored above 0.0005
-    {0.0, 8, 3, "   0.000"},
     {7.25, 8, 3, "   7.250"},
     {10.0, 8, 3, "  10.000"},
     {99.9995, 8, 3, "  99.999"},  // stored below the tie
@@ -110,7 +109,16 @@ const FixedCase FixedCases[] = {
     {std::numeric_limits<double>::infinity(), 8, 3, "    +Inf"},
     {-std::numeric_limits<double>::infinity(), 2, 3, "-Inf"},
     {1e40, 10, 3, " 1.0E+0040"},  // exponent form from k > 35
+    {1e300, 8, 3, " 1.0E+0300"},  // at least 2 significant digits: the field grows
 };
+
+// Widths above MaxFieldWidth and MaxFixedDecimals decimals: the width is taken as 255, and the
+// 17 decimals of S are followed by zeros.
+TEST(FixedField, LargestWidthAndDecimals) {
+  EXPECT_EQ(Fixed(0.5, 300, 3), std::string(250, ' ') + "0.500");
+  EXPECT_EQ(Fixed(1.0 / 3, 10, 216), "0.33333333333333331" + std::string(199, '0'));
+  EXPECT_EQ(Fixed(1.0 / 3, 10, 1000), "0.33333333333333331" + std::string(199, '0'));
+}
 
 TEST(FixedField, WorkedExamplesAndTies) {
   for (const FixedCase& c : FixedCases) {

@@ -238,13 +238,8 @@ TEST(FuzzInputs, BrokenOutcomesAreCaught) {
     RunOutcome outcome;
     const RunOutcome* reference;
   };
-  RunOutcome noGivenOrder = good, lastBlockMissing = good, noSummary = good,
-             wrongPermutation = good, partBlock = failed, message = failed, text = failed,
-             kind = failed, wrongCut = cut, createdAnyway = good;
-  noGivenOrder.Report.erase(0, noGivenOrder.Report.find("P[1]:"));
-  lastBlockMissing.Report.replace(lastBlockMissing.Report.find("P[6]:"), 5, "P[5]:");
-  noSummary.Report.resize(noSummary.Report.rfind(" Min. zpozdeni:"));
-  wrongPermutation.Report.replace(wrongPermutation.Report.rfind(" pro 3."), 7, " pro 7.");
+  RunOutcome partBlock = failed, message = failed, text = failed, kind = failed, wrongCut = cut,
+             createdAnyway = good;
   partBlock.Report = std::string(200, 'x');
   message.Message = "Division by zero";
   text.FailureText.replace(text.FailureText.find(" at ") + 4, 1, "g");
@@ -253,10 +248,6 @@ TEST(FuzzInputs, BrokenOutcomesAreCaught) {
   FuzzCase createFails = threeJobs;
   createFails.CreateError = ErrorAccessDenied;
   const Case cases[] = {
-      {"no block of the given order", threeJobs, noGivenOrder, nullptr},
-      {"no block of the last permutation", threeJobs, lastBlockMissing, nullptr},
-      {"no summary lines", threeJobs, noSummary, nullptr},
-      {"a permutation beyond 3!", threeJobs, wrongPermutation, nullptr},
       {"part of a block after a failure", zeroTime, partBlock, nullptr},
       {"another message", zeroTime, message, nullptr},
       {"malformed location", zeroTime, text, nullptr},
