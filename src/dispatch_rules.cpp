@@ -19,9 +19,7 @@ std::vector<int> SortedPositions(std::span<const Job> jobs, Less less) {
   return order;
 }
 
-std::int64_t Slack(const Job& job) {
-  return std::int64_t{job.DueDate} - job.ProcessingTime;
-}
+std::int64_t Slack(const Job& job) { return std::int64_t{job.DueDate} - job.ProcessingTime; }
 
 std::vector<int> MooreHodgsonOrder(std::span<const Job> jobs) {
   const std::vector<int> edd = RuleOrder(DispatchRule::EDD, jobs);
@@ -74,7 +72,8 @@ std::string_view RuleName(DispatchRule rule) {
 std::vector<int> RuleOrder(DispatchRule rule, std::span<const Job> jobs) {
   switch (rule) {
     case DispatchRule::EDD:
-      return SortedPositions(jobs, [](const Job& a, const Job& b) { return a.DueDate < b.DueDate; });
+      return SortedPositions(jobs,
+                             [](const Job& a, const Job& b) { return a.DueDate < b.DueDate; });
     case DispatchRule::SPT:
       return SortedPositions(
           jobs, [](const Job& a, const Job& b) { return a.ProcessingTime < b.ProcessingTime; });

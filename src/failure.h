@@ -74,6 +74,8 @@ class IoError {
       case FileResult::Kind::SystemError:
       case FileResult::Kind::Interrupted:
       case FileResult::Kind::NoRoom:
+      case FileResult::Kind::Locked:
+      case FileResult::Kind::Exists:
         break;
     }
     return Kind::SystemError;

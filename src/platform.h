@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ordplan {
 
@@ -21,7 +22,9 @@ namespace ordplan {
 // failures have a kind of their own, as the report's writer treats them apart (ReportBuffer):
 // a write call that a signal interrupted before it stored anything (EINTR), and a lack of
 // room (a full disk, a quota, a file-size limit); each backend knows its system's numbers for
-// them, and they keep those numbers.
+// them, and they keep those numbers. Two more kinds serve the report view: a file that another
+// program holds (a lock, or on Windows no sharing: the open fails), and a new file whose name
+// is taken.
 class FileResult {
  public:
   enum class Kind : std::uint8_t {
@@ -32,6 +35,8 @@ class FileResult {
     SystemError,
     Interrupted,
     NoRoom,
+    Locked,
+    Exists,
   };
 
   constexpr FileResult() = default;
@@ -41,11 +46,13 @@ class FileResult {
     return FileResult(Kind::Interrupted, number);
   }
   static constexpr FileResult NoRoom(int number) { return FileResult(Kind::NoRoom, number); }
+  static constexpr FileResult Locked(int number) { return FileResult(Kind::Locked, number); }
+  static constexpr FileResult Exists(int number) { return FileResult(Kind::Exists, number); }
 
   constexpr bool Failed() const { return kind_ != Kind::Success; }
   constexpr Kind GetKind() const { return kind_; }
-  // The system's own error number of a SystemError, Interrupted or NoRoom; 0 for every other
-  // kind.
+  // The system's own error number of a SystemError, Interrupted, NoRoom, Locked or Exists; 0
+  // for every other kind.
   constexpr int SystemNumber() const { return number_; }
 
   friend constexpr bool operator==(const FileResult&, const FileResult&) = default;
@@ -101,6 +108,17 @@ class FileSystem {
   // Opens an existing file for reading. While it is open, other programs may read it but
   // not write it.
   virtual FileResult OpenForReading(std::u16string_view name, std::unique_ptr<OsFile>& file) = 0;
+
+  // Creates a new file for writing; fails with an Exists result when the name is taken.
+  virtual FileResult CreateNew(std::u16string_view name, std::unique_ptr<OsFile>& file) = 0;
+
+  // Gives the file `from` the name `to`, in place of any file of that name, in one step.
+  virtual FileResult Replace(std::u16string_view from, std::u16string_view to) = 0;
+
+  virtual FileResult Remove(std::u16string_view name) = 0;
+
+  // Whether both names are one existing file (false where either is no file).
+  virtual bool SameFile(std::u16string_view a, std::u16string_view b) = 0;
 };
 
 // The code page of the report and of the input: text inside the program is UTF-16.
@@ -142,6 +160,13 @@ void SetUpProcess() noexcept;
 // - writing bytes to standard error (converted there to the console's code page where the
 //   system has one); a failed write loses them.
 std::size_t ExecutableFileName(std::span<char> out) noexcept;
+// Writes all of `bytes` to standard output; false when that fails.
+bool WriteStandardOutput(std::string_view bytes) noexcept;
+// The program's arguments after its name, as the system gives them: on POSIX systems argv's
+// bytes read as UTF-8 (a byte that is no part of UTF-8 kept as the unit 0xDC00 + byte, which
+// the file names of FileSystem turn back into that byte), on Windows the command line's own
+// UTF-16 split as the C runtime splits it.
+std::vector<std::u16string> ProgramArguments(int argc, char** argv);
 inline constexpr std::size_t ExecutableNameRoom = 4 * 260;
 std::uintptr_t ImageBase() noexcept;
 void WriteStandardErrorDirectly(std::string_view bytes) noexcept;

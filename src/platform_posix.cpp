@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "code_page.h"
 #include "platform.h"
@@ -53,10 +54,21 @@ FileResult Failure(int error) {
   }
 }
 
+// A lock that another process holds is a file held elsewhere, with the lock's own number.
+FileResult LockFailure(int error) {
+  return error == EWOULDBLOCK ? FileResult::Locked(error) : Failure(error);
+}
+
+// A name in UTF-16 as the system's bytes: UTF-8, and a unit from 0xDC80 to 0xDCFF alone as the
+// byte it stands for (ProgramArguments keeps such bytes so).
 std::string ToUtf8(std::u16string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     std::uint32_t c = text[i];
+    if (c >= 0xDC80 && c <= 0xDCFF) {
+      out += static_cast<char>(c - 0xDC00);
+      continue;
+    }
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] < 0xE000) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
@@ -130,7 +142,7 @@ class PosixFileSystem final : public FileSystem {
     // The lock comes before anything is learnt about the file: a run that ends between
     // this run's look at the file and its lock would otherwise leave a report that this
     // run then writes over without emptying it.
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) return Failure(errno);
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) return LockFailure(errno);
     struct stat status;
     if (::fstat(descriptor, &status) != 0) return Failure(errno);
     // A file without any write permission bit is read-only, also for a user (root) whom the
@@ -154,9 +166,30 @@ class PosixFileSystem final : public FileSystem {
     if (::fstat(descriptor, &status) != 0) return Failure(errno);
     // A directory opens for reading here; it is no input file.
     if (S_ISDIR(status.st_mode)) return ErrorAccessDenied;
-    if (::flock(descriptor, LOCK_SH | LOCK_NB) != 0) return Failure(errno);
+    if (::flock(descriptor, LOCK_SH | LOCK_NB) != 0) return LockFailure(errno);
     file = std::move(opened);
     return FileSuccess;
+  }
+
+  FileResult CreateNew(std::u16string_view name, std::unique_ptr<OsFile>& file) override {
+    const int descriptor = OpenFile(name, O_WRONLY | O_CREAT | O_EXCL);
+    if (descriptor < 0) return errno == EEXIST ? FileResult::Exists(errno) : Failure(errno);
+    file = std::make_unique<PosixFile>(descriptor);
+    return FileSuccess;
+  }
+
+  FileResult Replace(std::u16string_view from, std::u16string_view to) override {
+    return ::rename(ToUtf8(from).c_str(), ToUtf8(to).c_str()) == 0 ? FileSuccess : Failure(errno);
+  }
+
+  FileResult Remove(std::u16string_view name) override {
+    return ::unlink(ToUtf8(name).c_str()) == 0 ? FileSuccess : Failure(errno);
+  }
+
+  bool SameFile(std::u16string_view a, std::u16string_view b) override {
+    struct stat first, second;
+    return ::stat(ToUtf8(a).c_str(), &first) == 0 && ::stat(ToUtf8(b).c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
   }
 };
 
@@ -243,6 +276,63 @@ std::size_t ExecutableFileName(std::span<char> out) noexcept {
 
 std::uintptr_t ImageBase() noexcept {
   return reinterpret_cast<std::uintptr_t>(&__executable_start);
+}
+
+bool WriteStandardOutput(std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    const ssize_t result = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (result < 0 && errno == EINTR) continue;
+    if (result <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(result));
+  }
+  return true;
+}
+
+std::vector<std::u16string> ProgramArguments(int argc, char** argv) {
+  std::vector<std::u16string> arguments;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view bytes = argv[i];
+    std::u16string units;
+    for (std::size_t at = 0; at < bytes.size();) {
+      const unsigned char first = static_cast<unsigned char>(bytes[at]);
+      // The length of a well-formed UTF-8 sequence starting here, and its value.
+      std::size_t length = first < 0x80                    ? 1
+                           : first >= 0xC2 && first < 0xE0 ? 2
+                           : first >= 0xE0 && first < 0xF0 ? 3
+                           : first >= 0xF0 && first < 0xF5 ? 4
+                                                           : 0;
+      std::uint32_t value = length == 1   ? first
+                            : length == 2 ? first & 0x1Fu
+                            : length == 3 ? first & 0x0Fu
+                                          : first & 0x07u;
+      for (std::size_t k = 1; k < length; ++k) {
+        const unsigned char next =
+            at + k < bytes.size() ? static_cast<unsigned char>(bytes[at + k]) : 0;
+        if ((next & 0xC0) != 0x80) {
+          length = 0;
+          break;
+        }
+        value = value << 6 | (next & 0x3Fu);
+      }
+      const bool shortest = length != 3 || value >= 0x800;
+      const bool scalar = (value < 0xD800 || value > 0xDFFF) && value <= 0x10FFFF &&
+                          (length != 4 || value >= 0x10000);
+      if (length == 0 || !shortest || !scalar) {
+        units += static_cast<char16_t>(0xDC00 + first);  // a byte that is no part of UTF-8
+        ++at;
+        continue;
+      }
+      if (value >= 0x10000) {
+        units += static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
+        units += static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
+      } else {
+        units += static_cast<char16_t>(value);
+      }
+      at += length;
+    }
+    arguments.push_back(std::move(units));
+  }
+  return arguments;
 }
 
 void WriteStandardErrorDirectly(std::string_view bytes) noexcept {

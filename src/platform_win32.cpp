@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform.h"
 
@@ -37,6 +38,12 @@ FileResult LastError() {
     case ERROR_FILE_TOO_LARGE:    // 223
     case diskQuotaExceeded:       // 1295
       return FileResult::NoRoom(static_cast<int>(error));
+    case ERROR_SHARING_VIOLATION:  // 32
+    case ERROR_LOCK_VIOLATION:     // 33
+      return FileResult::Locked(static_cast<int>(error));
+    case ERROR_FILE_EXISTS:  // 80
+    case ERROR_ALREADY_EXISTS:
+      return FileResult::Exists(static_cast<int>(error));
     case ERROR_FILE_NOT_FOUND:
       return ErrorFileNotFound;
     case ERROR_TOO_MANY_OPEN_FILES:
@@ -113,6 +120,43 @@ class WindowsFileSystem final : public FileSystem {
     file = std::make_unique<WindowsFile>(handle);
     return FileSuccess;
   }
+
+  FileResult CreateNew(std::u16string_view name, std::unique_ptr<OsFile>& file) override {
+    const HANDLE handle = ::CreateFileW(WideName(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    file = std::make_unique<WindowsFile>(handle);
+    return FileSuccess;
+  }
+
+  FileResult Replace(std::u16string_view from, std::u16string_view to) override {
+    return ::MoveFileExW(WideName(from).c_str(), WideName(to).c_str(), MOVEFILE_REPLACE_EXISTING)
+               ? FileSuccess
+               : LastError();
+  }
+
+  FileResult Remove(std::u16string_view name) override {
+    return ::DeleteFileW(WideName(name).c_str()) ? FileSuccess : LastError();
+  }
+
+  bool SameFile(std::u16string_view a, std::u16string_view b) override {
+    BY_HANDLE_FILE_INFORMATION first, second;
+    return Identify(a, first) && Identify(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+  }
+
+ private:
+  static bool Identify(std::u16string_view name, BY_HANDLE_FILE_INFORMATION& information) {
+    const HANDLE handle = ::CreateFileW(
+        WideName(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool known = ::GetFileInformationByHandle(handle, &information) != 0;
+    ::CloseHandle(handle);
+    return known;
+  }
 };
 
 class WindowsCodePage final : public CodePage {
@@ -186,6 +230,70 @@ std::size_t ExecutableFileName(std::span<char> out) noexcept {
 
 std::uintptr_t ImageBase() noexcept {
   return reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr));
+}
+
+bool WriteStandardOutput(std::string_view bytes) noexcept {
+  const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const DWORD request = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), MAXDWORD));
+    if (!::WriteFile(handle, bytes.data(), request, &written, nullptr) || written == 0)
+      return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+std::vector<std::u16string> ProgramArguments(int, char**) {
+  return SplitCommandLine(reinterpret_cast<const char16_t*>(::GetCommandLineW()));
+}
+
+std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
+  // The program's name: up to the first blank, or between quotes, taken as it is.
+  std::size_t at = 0;
+  if (at < line.size() && line[at] == u'"') {
+    const std::size_t end = line.find(u'"', 1);
+    at = end == std::u16string_view::npos ? line.size() : end + 1;
+  } else {
+    while (at < line.size() && line[at] != u' ' && line[at] != u'\t') ++at;
+  }
+  // The arguments, split at blanks outside quotes: 2n backslashes before a quote are n
+  // backslashes and the quote opens or closes; 2n + 1 are n and a quote of the text; other
+  // backslashes are themselves; inside quotes, two quotes are one quote of the text.
+  std::vector<std::u16string> arguments;
+  for (;;) {
+    while (at < line.size() && (line[at] == u' ' || line[at] == u'\t')) ++at;
+    if (at >= line.size()) break;
+    std::u16string argument;
+    bool quoted = false;
+    while (at < line.size() && (quoted || (line[at] != u' ' && line[at] != u'\t'))) {
+      std::size_t backslashes = 0;
+      while (at < line.size() && line[at] == u'\\') {
+        ++backslashes;
+        ++at;
+      }
+      if (at < line.size() && line[at] == u'"') {
+        argument.append(backslashes / 2, u'\\');
+        if (backslashes % 2 == 1) {
+          argument += u'"';
+        } else if (quoted && at + 1 < line.size() && line[at + 1] == u'"') {
+          argument += u'"';
+          ++at;
+        } else {
+          quoted = !quoted;
+        }
+        ++at;
+      } else {
+        argument.append(backslashes, u'\\');
+        if (at < line.size() && (quoted || (line[at] != u' ' && line[at] != u'\t'))) {
+          argument += line[at++];
+        }
+      }
+    }
+    arguments.push_back(std::move(argument));
+  }
+  return arguments;
 }
 
 void WriteStandardErrorDirectly(std::string_view bytes) noexcept {

@@ -43,8 +43,8 @@ Histogram ChooseBins(double low, double high) {
   }
   bins.Exponent = exponent;
   bins.Step = step;
-  bins.FirstEdge = static_cast<std::int64_t>(std::floor(low / std::pow(10.0, exponent))) / step *
-                   step;
+  bins.FirstEdge =
+      static_cast<std::int64_t>(std::floor(low / std::pow(10.0, exponent))) / step * step;
   return bins;
 }
 
@@ -95,7 +95,9 @@ std::size_t BinOf(const Binning& binning, const UInt128& total, double estimate)
   const double place = (estimate / binning.Unit - static_cast<double>(bins.FirstEdge)) /
                        static_cast<double>(bins.Step);
   const std::size_t last = bins.Counts.size() - 1;
-  std::size_t bin = place <= 0 ? 0 : place >= static_cast<double>(last) ? last : static_cast<std::size_t>(place);
+  std::size_t bin = place <= 0                           ? 0
+                    : place >= static_cast<double>(last) ? last
+                                                         : static_cast<std::size_t>(place);
   while (bin < last && binning.Thresholds[bin + 1] <= total) ++bin;
   while (bin > 0 && binning.Thresholds[bin] > total) --bin;
   return bin;
@@ -122,14 +124,15 @@ inline void Count(Best& best, const UInt128& total, std::int64_t number) {
 // Adds an order to the front (by increasing tardiness, the squares then strictly decreasing).
 void AddToFront(std::vector<FrontPoint>& front, bool& cut, const OrderTotals& totals,
                 std::int64_t number) {
-  const auto at = std::lower_bound(
-      front.begin(), front.end(), totals.Tardiness,
-      [](const FrontPoint& point, std::int64_t tardiness) { return point.Totals.Tardiness < tardiness; });
+  const auto at = std::lower_bound(front.begin(), front.end(), totals.Tardiness,
+                                   [](const FrontPoint& point, std::int64_t tardiness) {
+                                     return point.Totals.Tardiness < tardiness;
+                                   });
   // The point of the front with the largest tardiness not above this order's has the smallest
   // squares among those: it alone can be as good in both.
   auto beside = at != front.end() && at->Totals.Tardiness == totals.Tardiness ? at
-                : at != front.begin()                                        ? at - 1
-                                                                             : front.end();
+                : at != front.begin()                                         ? at - 1
+                                                                              : front.end();
   if (beside != front.end() && beside->Totals.SquaredTardiness <= totals.SquaredTardiness) {
     if (beside->Totals == totals) ++beside->Count;
     return;  // as good as the order's or better in both
@@ -223,10 +226,12 @@ void FirstWalk(const JobTerms& terms, std::int64_t orders, ReportFigures& figure
 std::string Histogram::EdgeText(std::size_t i) const {
   const std::int64_t edge = FirstEdge + static_cast<std::int64_t>(i) * Step;
   const std::string digits = std::to_string(edge);
-  if (Exponent >= 0) return edge == 0 ? digits : digits + std::string(static_cast<std::size_t>(Exponent), '0');
+  if (Exponent >= 0)
+    return edge == 0 ? digits : digits + std::string(static_cast<std::size_t>(Exponent), '0');
   // Exponent decimals: the digits with zeros in front up to one more than them, and a point.
   const std::size_t decimals = static_cast<std::size_t>(-Exponent);
-  const std::string padded = std::string(decimals + 1 - std::min(decimals + 1, digits.size()), '0') + digits;
+  const std::string padded =
+      std::string(decimals + 1 - std::min(decimals + 1, digits.size()), '0') + digits;
   const std::size_t point = padded.size() - decimals;
   return padded.substr(0, point) + "." + padded.substr(point);
 }
@@ -248,9 +253,9 @@ Schedule ScheduleOf(std::span<const Job> jobs, std::span<const int> order) {
     schedule.Completion.push_back(time);
     schedule.Tardiness.push_back(tardiness);
     schedule.Totals.Tardiness += tardiness;
-    schedule.Totals.SquaredTardiness = schedule.Totals.SquaredTardiness +
-                                       Multiply(static_cast<std::uint64_t>(tardiness),
-                                                static_cast<std::uint64_t>(tardiness));
+    schedule.Totals.SquaredTardiness =
+        schedule.Totals.SquaredTardiness +
+        Multiply(static_cast<std::uint64_t>(tardiness), static_cast<std::uint64_t>(tardiness));
     schedule.LateJobs += tardiness > 0 ? 1 : 0;
     schedule.MaxTardiness = std::max(schedule.MaxTardiness, tardiness);
     schedule.TotalCompletion += time;
@@ -304,8 +309,9 @@ TotalsBound BoundOfTotals(std::span<const Job> jobs) {
   for (const Job& job : jobs) {
     const std::int64_t tardiness = std::max<std::int64_t>(0, latest - job.DueDate);
     bound.Tardiness += tardiness;
-    bound.SquaredTardiness = bound.SquaredTardiness + Multiply(static_cast<std::uint64_t>(tardiness),
-                                                               static_cast<std::uint64_t>(tardiness));
+    bound.SquaredTardiness =
+        bound.SquaredTardiness +
+        Multiply(static_cast<std::uint64_t>(tardiness), static_cast<std::uint64_t>(tardiness));
   }
   return bound;
 }
@@ -325,19 +331,20 @@ void CountEveryTotal(const JobTerms& terms, std::int64_t orders, const TotalsBou
     std::uint32_t First = 0;
   };
   std::vector<Lowest> lowest(tardinessValues);
-  ForEachOrder(terms, orders, [&](std::int64_t number, std::int64_t tardiness, const UInt128& squares) {
-    const std::size_t t = static_cast<std::size_t>(tardiness);
-    ++byTardiness[t];
-    ++bySquares[static_cast<std::size_t>(squares.Low)];
-    Lowest& low = lowest[t];
-    if (squares.Low < low.Squares) {
-      low = Lowest{squares.Low, 1, static_cast<std::uint32_t>(number)};
-    } else if (squares.Low == low.Squares) {
-      ++low.Count;
-    }
-    Count(figures.BestMean, Wide(tardiness), number);
-    Count(figures.BestRms, squares, number);
-  });
+  ForEachOrder(terms, orders,
+               [&](std::int64_t number, std::int64_t tardiness, const UInt128& squares) {
+                 const std::size_t t = static_cast<std::size_t>(tardiness);
+                 ++byTardiness[t];
+                 ++bySquares[static_cast<std::size_t>(squares.Low)];
+                 Lowest& low = lowest[t];
+                 if (squares.Low < low.Squares) {
+                   low = Lowest{squares.Low, 1, static_cast<std::uint32_t>(number)};
+                 } else if (squares.Low == low.Squares) {
+                   ++low.Count;
+                 }
+                 Count(figures.BestMean, Wide(tardiness), number);
+                 Count(figures.BestRms, squares, number);
+               });
 
   std::size_t worst = tardinessValues - 1;
   while (byTardiness[worst] == 0) --worst;
@@ -352,8 +359,8 @@ void CountEveryTotal(const JobTerms& terms, std::int64_t orders, const TotalsBou
     const Lowest& low = lowest[t];
     if (low.Count == 0 || low.Squares >= below) continue;
     below = low.Squares;
-    figures.Front.push_back(FrontPoint{OrderTotals{static_cast<std::int64_t>(t), UInt128(low.Squares)},
-                                       low.Count, low.First});
+    figures.Front.push_back(FrontPoint{
+        OrderTotals{static_cast<std::int64_t>(t), UInt128(low.Squares)}, low.Count, low.First});
   }
 
   const std::int64_t n = terms.Jobs();
@@ -381,7 +388,8 @@ void CountEveryTotal(const JobTerms& terms, std::int64_t orders, const TotalsBou
     standing.EqualMean = t < tardinessValues ? byTardiness[t] : 0;
     standing.EqualRms = s < squareValues ? bySquares[s] : 0;
     standing.BetterMean = 0;
-    for (std::size_t i = 0; i < std::min(t, tardinessValues); ++i) standing.BetterMean += byTardiness[i];
+    for (std::size_t i = 0; i < std::min(t, tardinessValues); ++i)
+      standing.BetterMean += byTardiness[i];
     standing.BetterRms = 0;
     for (std::size_t i = 0; i < std::min(s, squareValues); ++i) standing.BetterRms += bySquares[i];
   }

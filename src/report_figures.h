@@ -26,8 +26,8 @@ struct OrderTotals {
 
 // What an order's schedule shows: the jobs laid back to back from time 0.
 struct Schedule {
-  std::vector<int> Order;               // input positions, from 0
-  std::vector<std::int64_t> Start;      // per position of the order
+  std::vector<int> Order;           // input positions, from 0
+  std::vector<std::int64_t> Start;  // per position of the order
   std::vector<std::int64_t> Completion;
   std::vector<std::int64_t> Tardiness;
   OrderTotals Totals;
@@ -81,10 +81,10 @@ struct Histogram {
 };
 
 struct ReportFigures {
-  std::int64_t Orders = 0;  // the orders read: blocks 1 to Orders of the report
-  Best BestMean;            // Total: of tardiness
-  Best BestRms;             // Total: of squared tardiness
-  OrderTotals Worst;        // the largest of each total
+  std::int64_t Orders = 0;        // the orders read: blocks 1 to Orders of the report
+  Best BestMean;                  // Total: of tardiness
+  Best BestRms;                   // Total: of squared tardiness
+  OrderTotals Worst;              // the largest of each total
   std::vector<FrontPoint> Front;  // by increasing total tardiness
   bool FrontCut = false;
   Histogram Mean;  // of the mean tardiness, total / number of jobs

@@ -26,8 +26,7 @@ class ReportStream {
   static constexpr std::size_t KeepBehind = 64 * 1024;
   static constexpr std::size_t MaxAsked = std::size_t{1} << 20;
 
-  explicit ReportStream(OsFile& file)
-      : file_(file), buffer_(new char[Capacity]) {}
+  explicit ReportStream(OsFile& file) : file_(file), buffer_(new char[Capacity]) {}
 
   // The bytes from `offset` on, `size` of them (at most MaxAsked), fewer only where the file
   // ends. `offset` lies at most KeepBehind bytes before the end of what was asked before.
@@ -49,8 +48,8 @@ class ReportStream {
 
   // Reads more, keeping what lies from KeepBehind before `offset` on.
   void Fill(std::uint64_t offset) {
-    const std::uint64_t keepFrom =
-        std::max(base_, std::min(offset, base_ + filled_) - std::min<std::uint64_t>(offset, KeepBehind));
+    const std::uint64_t keepFrom = std::max(
+        base_, std::min(offset, base_ + filled_) - std::min<std::uint64_t>(offset, KeepBehind));
     const std::size_t drop = static_cast<std::size_t>(keepFrom - base_);
     if (drop > 0) {
       std::memmove(buffer_.get(), buffer_.get() + drop, filled_ - drop);
@@ -281,8 +280,9 @@ GivenOrder ReadGivenOrder(ReportStream& stream, const EncodedBlockTexts& texts,
   length += FormatLastLineValue(RmsTardiness(sumSquares, divisor), out + length);
   add(LineEnd);
   if (stream.At(at, length) != std::string_view(out, length)) {
-    Fail(lastLine, "not the last line of the block of the given order: its mean and "
-                   "root-mean-square tardiness do not follow from the rows");
+    Fail(lastLine,
+         "not the last line of the block of the given order: its mean and "
+         "root-mean-square tardiness do not follow from the rows");
   }
   given.Length = at + length;
   given.Lines = lastLine;
@@ -303,7 +303,8 @@ BlockLines ReadBlockLines(ReportStream& stream, const EncodedBlockTexts& texts, 
     // A line that the file cuts short is no problem of its own: the file ends there.
     const std::uint64_t from = lines.Ends.empty() ? start : lines.Ends.back();
     const std::string_view rest = stream.At(from, LongestRowBody + LongestLastLine);
-    if (rest.size() == LongestRowBody + LongestLastLine || rest.find(LineEnd) != std::string_view::npos) {
+    if (rest.size() == LongestRowBody + LongestLastLine ||
+        rest.find(LineEnd) != std::string_view::npos) {
       problem = ReportLine{line, what};
     }
     return lines;
@@ -311,10 +312,12 @@ BlockLines ReadBlockLines(ReportStream& stream, const EncodedBlockTexts& texts, 
   const std::string opening = texts.PermutationLabel + texts.NumberOpen;
   std::string_view text = stream.At(start, 64);
   std::int64_t number = 0;
-  if (!TakeText(text, opening) || !TakeInteger(text, number) || !TakeText(text, texts.NumberClose) ||
-      text.size() < n + LineEnd.size() || text.substr(n, LineEnd.size()) != LineEnd) {
-    return stop(firstLine, "not the first line of a block (\"" + opening + "\", its number, "
-                           "\"]:\" and the labels)");
+  if (!TakeText(text, opening) || !TakeInteger(text, number) ||
+      !TakeText(text, texts.NumberClose) || text.size() < n + LineEnd.size() ||
+      text.substr(n, LineEnd.size()) != LineEnd) {
+    return stop(firstLine, "not the first line of a block (\"" + opening +
+                               "\", its number, "
+                               "\"]:\" and the labels)");
   }
   std::uint64_t at = start + (stream.At(start, 64).size() - text.size()) + n + LineEnd.size();
   lines.Ends.push_back(at);
@@ -336,7 +339,9 @@ BlockLines ReadBlockLines(ReportStream& stream, const EncodedBlockTexts& texts, 
   }
   const std::string_view last = stream.At(at, LongestLastLine);
   const std::uint64_t end =
-      last.starts_with(texts.MeanTitle) ? LineEndWithin(stream, at, LongestLastLine, [](char) { return true; }) : 0;
+      last.starts_with(texts.MeanTitle)
+          ? LineEndWithin(stream, at, LongestLastLine, [](char) { return true; })
+          : 0;
   if (end == 0 || last.substr(0, static_cast<std::size_t>(end - at)).find(texts.RmsTitle) ==
                       std::string_view::npos) {
     return stop(firstLine + 2 + static_cast<std::int64_t>(n),
@@ -379,7 +384,10 @@ class ReportComparison final : public OsFile {
  public:
   ReportComparison(ReportStream& stream, const EncodedBlockTexts& texts, const GivenOrder& given,
                    ReportContents& contents)
-      : stream_(stream), texts_(texts), given_(given), contents_(contents),
+      : stream_(stream),
+        texts_(texts),
+        given_(given),
+        contents_(contents),
         n_(given.Count > 0 ? static_cast<std::size_t>(given.Count) : 0) {}
 
   FileResult Read(void*, std::size_t, std::size_t& got) override {
@@ -431,8 +439,8 @@ class ReportComparison final : public OsFile {
     std::size_t lineStart = tail.size() - LineEnd.size();
     for (int line = 0; line < 2; ++line) lineStart = tail.rfind(LineEnd, lineStart - 1);
     const std::uint64_t summaryStart = tailStart + lineStart + LineEnd.size();
-    const std::uint64_t second =
-        ReadSummaryLine(stream_, texts_, texts_.BestMeanTitle, summaryStart, contents_.BestMeanLine);
+    const std::uint64_t second = ReadSummaryLine(stream_, texts_, texts_.BestMeanTitle,
+                                                 summaryStart, contents_.BestMeanLine);
     ReadSummaryLine(stream_, texts_, texts_.BestRmsTitle, second, contents_.BestRmsLine);
     if (stream_.Holds(expected_ + shift_)) {
       contents_.Damage = ReportLine{SummaryFirstLine() + 2, "text after the summary lines"};
@@ -477,7 +485,8 @@ class ReportComparison final : public OsFile {
     const std::int64_t block = walk_->Number();
     const std::uint64_t fileStart = blockStart_ + shift_;
     std::optional<ReportLine> problem;
-    const BlockLines lines = ReadBlockLines(stream_, texts_, n_, fileStart, BlockFirstLine(block), problem);
+    const BlockLines lines =
+        ReadBlockLines(stream_, texts_, n_, fileStart, BlockFirstLine(block), problem);
     if (!lines.Whole) {
       // The file ends inside this block, or holds something else there.
       contents_.Blocks = block - 1;
@@ -494,9 +503,9 @@ class ReportComparison final : public OsFile {
     if (!contents_.FirstDisagreeingBlock) {
       contents_.Consistent = false;
       contents_.FirstDisagreeingBlock = block;
-      contents_.FirstDisagreement =
-          ReportLine{lines.LineOf(expected_ + shift_), "block " + std::to_string(block) +
-                                                            " is not the block ordplan writes for its order"};
+      contents_.FirstDisagreement = ReportLine{
+          lines.LineOf(expected_ + shift_),
+          "block " + std::to_string(block) + " is not the block ordplan writes for its order"};
     }
     const std::uint64_t fileLength = lines.Ends.back() - fileStart;
     shift_ += fileLength;
@@ -530,7 +539,8 @@ class ReportComparison final : public OsFile {
         }
       } else {
         contents_.Complete = true;
-        if (stream_.Holds(end)) contents_.Damage = ReportLine{line + 2, "text after the summary lines"};
+        if (stream_.Holds(end))
+          contents_.Damage = ReportLine{line + 2, "text after the summary lines"};
       }
     }
     stopped_ = true;
@@ -649,6 +659,15 @@ class ReplayFiles final : public FileSystem {
     file = std::make_unique<TextFile>(jobList_);
     return FileSuccess;
   }
+  // ordplan's run makes no other use of files.
+  FileResult CreateNew(std::u16string_view, std::unique_ptr<OsFile>&) override {
+    return ErrorAccessDenied;
+  }
+  FileResult Replace(std::u16string_view, std::u16string_view) override {
+    return ErrorAccessDenied;
+  }
+  FileResult Remove(std::u16string_view) override { return ErrorAccessDenied; }
+  bool SameFile(std::u16string_view, std::u16string_view) override { return false; }
 
  private:
   std::string jobList_;
@@ -676,7 +695,8 @@ ReportContents ReadReport(OsFile& file) {
   } catch (const RunFailure& failure) {
     // The comparison ends ordplan's run where reading stops; nothing else can, as the jobs
     // are those of a block ordplan wrote.
-    if (!comparison.Stopped()) throw NotAReport("ordplan fails on these jobs: " + failure.Message());
+    if (!comparison.Stopped())
+      throw NotAReport("ordplan fails on these jobs: " + failure.Message());
   }
   contents.Bytes = stream.Read();
   return contents;

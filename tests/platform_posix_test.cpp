@@ -85,7 +85,7 @@ TEST(PosixFiles, ReportIsEmptiedOnlyOnceItMayBeWritten) {
   ASSERT_EQ(file->Write("kept", 4, stored), FileSuccess);
   EXPECT_EQ(stored, 4u);
   std::unique_ptr<OsFile> second;
-  EXPECT_EQ(system.Files->CreateForWriting(u"old.prn", second), FileResult::System(EWOULDBLOCK));
+  EXPECT_EQ(system.Files->CreateForWriting(u"old.prn", second), FileResult::Locked(EWOULDBLOCK));
   EXPECT_EQ(fs::file_size("old.prn"), 4u);
   EXPECT_EQ(file->Close(), FileSuccess);
 }

@@ -201,11 +201,11 @@ TEST_F(FileTest, FailedOpensKeepTheSystemsErrorNumbers) {
       {"missing input", false, "ordplan.txt", OpenFailureCase::Absent, ErrorFileNotFound},
       {"input is a directory", false, "ordplan.txt", OpenFailureCase::Directory, ErrorAccessDenied},
       {"input held for writing", false, "ordplan.txt", OpenFailureCase::HeldForWriting,
-       FileResult::System(32)},
+       FileResult::Locked(32)},
       {"report read-only", true, "ordplan.prn", OpenFailureCase::ReadOnly, ErrorAccessDenied},
       {"report is a directory", true, "ordplan.prn", OpenFailureCase::Directory, ErrorAccessDenied},
       {"report held for writing", true, "ordplan.prn", OpenFailureCase::HeldForWriting,
-       FileResult::System(32)},
+       FileResult::Locked(32)},
       {"report in a missing directory", true, "missing/ordplan.prn", OpenFailureCase::Absent,
        FileResult::System(ERROR_PATH_NOT_FOUND)},
   };

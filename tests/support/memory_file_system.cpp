@@ -69,4 +69,30 @@ FileResult MemoryFileSystem::OpenForReading(std::u16string_view name,
   return FileSuccess;
 }
 
+FileResult MemoryFileSystem::CreateNew(std::u16string_view name, std::unique_ptr<OsFile>& file) {
+  if (CreateError.Failed()) return CreateError;
+  const auto [at, created] = Files.try_emplace(std::u16string(name));
+  if (!created) return FileResult::Exists(17);
+  file = std::make_unique<MemoryFile>(*this, at->second);
+  return FileSuccess;
+}
+
+FileResult MemoryFileSystem::Replace(std::u16string_view from, std::u16string_view to) {
+  if (ReplaceError.Failed()) return ReplaceError;
+  const auto found = Files.find(std::u16string(from));
+  if (found == Files.end()) return ErrorFileNotFound;
+  std::string content = std::move(found->second);
+  Files.erase(found);
+  Files[std::u16string(to)] = std::move(content);
+  return FileSuccess;
+}
+
+FileResult MemoryFileSystem::Remove(std::u16string_view name) {
+  return Files.erase(std::u16string(name)) == 1 ? FileSuccess : ErrorFileNotFound;
+}
+
+bool MemoryFileSystem::SameFile(std::u16string_view a, std::u16string_view b) {
+  return a == b && Files.contains(std::u16string(a));
+}
+
 }  // namespace ordplan

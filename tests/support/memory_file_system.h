@@ -52,6 +52,14 @@ class MemoryFileSystem final : public FileSystem {
 
   FileResult CreateForWriting(std::u16string_view name, std::unique_ptr<OsFile>& file) override;
   FileResult OpenForReading(std::u16string_view name, std::unique_ptr<OsFile>& file) override;
+  // A new file fails with Exists while the name is in Files; Replace moves the content to the
+  // other name; SameFile is the same name of a file in Files. CreateError fails CreateNew too;
+  // ReplaceError fails Replace, leaving both files as they were.
+  FileResult CreateNew(std::u16string_view name, std::unique_ptr<OsFile>& file) override;
+  FileResult Replace(std::u16string_view from, std::u16string_view to) override;
+  FileResult Remove(std::u16string_view name) override;
+  bool SameFile(std::u16string_view a, std::u16string_view b) override;
+  FileResult ReplaceError;
 };
 
 }  // namespace ordplan
