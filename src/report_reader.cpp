@@ -200,7 +200,8 @@ GivenOrder ReadGivenOrder(ReportStream& stream, const EncodedBlockTexts& texts,
   }
   given.Count = static_cast<std::int32_t>(count);
   const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
-  if (text.size() < n + LineEnd.size()) Fail(1, "the labels of the jobs end before the line does");
+  if (text.size() < n + LineEnd.size())
+    Fail(1, "the file ends inside the block of the given order");
   given.Labels.assign(text.substr(0, n));
   text.remove_prefix(n);
   if (!TakeText(text, LineEnd)) Fail(1, "more than " + std::to_string(n) + " labels");
@@ -208,9 +209,11 @@ GivenOrder ReadGivenOrder(ReportStream& stream, const EncodedBlockTexts& texts,
     Fail(1, "a label 0x1A, which ordplan reads as the end of its job list");
   }
   std::uint64_t at = stream.At(0, 4096).size() - text.size();
-  if (!stream.At(at, texts.ColumnHeaderLine.size()).starts_with(texts.ColumnHeaderLine)) {
-    Fail(2, "not the column header line");
+  const std::string_view header = stream.At(at, texts.ColumnHeaderLine.size());
+  if (header.size() < texts.ColumnHeaderLine.size() && texts.ColumnHeaderLine.starts_with(header)) {
+    Fail(2, "the file ends inside the block of the given order");
   }
+  if (header != texts.ColumnHeaderLine) Fail(2, "not the column header line");
   at += texts.ColumnHeaderLine.size();
 
   std::int64_t completion = 0;
@@ -224,7 +227,12 @@ GivenOrder ReadGivenOrder(ReportStream& stream, const EncodedBlockTexts& texts,
       Fail(line, "not the row of job " + std::to_string(k + 1) + " of the given order");
     }
     const std::uint64_t end = LineEndWithin(stream, at + 3, LongestRowBody, IsFieldByte);
-    if (end == 0) Fail(line, "not a row of the report");
+    if (end == 0) {
+      const std::string_view rest = stream.At(at, LongestRowBody + 3);
+      Fail(line, rest.size() < LongestRowBody + 3 && rest.find(LineEnd) == std::string_view::npos
+                     ? "the file ends inside the block of the given order"
+                     : "not a row of the report");
+    }
     const std::string_view body = row.substr(3, static_cast<std::size_t>(end - at) - 3);
     // The processing time's and the due date's fields are 10 characters, or 11 for a value of
     // 11 characters; of the lengths that read as numbers, the row must be the job's row.
@@ -279,7 +287,11 @@ GivenOrder ReadGivenOrder(ReportStream& stream, const EncodedBlockTexts& texts,
   add(texts.RmsTitle);
   length += FormatLastLineValue(RmsTardiness(sumSquares, divisor), out + length);
   add(LineEnd);
-  if (stream.At(at, length) != std::string_view(out, length)) {
+  const std::string_view last = stream.At(at, length);
+  if (last.size() < length && std::string_view(out, length).starts_with(last)) {
+    Fail(lastLine, "the file ends inside the block of the given order");
+  }
+  if (last != std::string_view(out, length)) {
     Fail(lastLine,
          "not the last line of the block of the given order: its mean and "
          "root-mean-square tardiness do not follow from the rows");
