@@ -2,116 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <memory>
 #include <string>
 
 #include "memory_file_system.h"
 #include "plain_report.h"
+#include "view_checks.h"
 
 namespace ordplan {
 namespace {
-
-// A JSON value as the grammar has it, read by recursive descent: whether `text` is one value
-// and nothing else.
-class JsonGrammar {
- public:
-  explicit JsonGrammar(std::string_view text) : text_(text) {}
-  bool Valid() {
-    Blanks();
-    if (!Value()) return false;
-    Blanks();
-    return at_ == text_.size();
-  }
-
- private:
-  bool Value() {
-    Blanks();
-    if (at_ >= text_.size()) return false;
-    switch (text_[at_]) {
-      case '{':
-        return Sequence('}', true);
-      case '[':
-        return Sequence(']', false);
-      case '"':
-        return String();
-      case 't':
-        return Word("true");
-      case 'f':
-        return Word("false");
-      case 'n':
-        return Word("null");
-      default:
-        return Number();
-    }
-  }
-  bool Sequence(char close, bool members) {
-    ++at_;
-    Blanks();
-    if (at_ < text_.size() && text_[at_] == close) return ++at_, true;
-    for (;;) {
-      Blanks();
-      if (members && (!String() || (Blanks(), at_ >= text_.size() || text_[at_++] != ':')))
-        return false;
-      if (!Value()) return false;
-      Blanks();
-      if (at_ >= text_.size()) return false;
-      if (text_[at_] == close) return ++at_, true;
-      if (text_[at_++] != ',') return false;
-    }
-  }
-  bool String() {
-    if (at_ >= text_.size() || text_[at_] != '"') return false;
-    for (++at_; at_ < text_.size(); ++at_) {
-      const unsigned char c = static_cast<unsigned char>(text_[at_]);
-      if (c == '"') return ++at_, true;
-      if (c < 0x20) return false;
-      if (c == '\\') {
-        ++at_;
-        if (at_ >= text_.size()) return false;
-        if (text_[at_] == 'u') {
-          for (int i = 0; i < 4; ++i) {
-            if (++at_ >= text_.size() || !std::isxdigit(static_cast<unsigned char>(text_[at_])))
-              return false;
-          }
-        } else if (std::string_view("\"\\/bfnrt").find(text_[at_]) == std::string_view::npos) {
-          return false;
-        }
-      }
-    }
-    return false;
-  }
-  bool Number() {
-    const std::size_t start = at_;
-    if (at_ < text_.size() && text_[at_] == '-') ++at_;
-    if (at_ >= text_.size() || !std::isdigit(static_cast<unsigned char>(text_[at_]))) return false;
-    if (text_[at_] == '0') {
-      ++at_;
-    } else {
-      while (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_]))) ++at_;
-    }
-    if (at_ < text_.size() && text_[at_] == '.') {
-      ++at_;
-      const std::size_t digits = at_;
-      while (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_]))) ++at_;
-      if (at_ == digits) return false;
-    }
-    return at_ > start;
-  }
-  bool Word(std::string_view word) {
-    if (text_.substr(at_, word.size()) != word) return false;
-    at_ += word.size();
-    return true;
-  }
-  void Blanks() {
-    while (at_ < text_.size() &&
-           std::string_view(" \t\r\n").find(text_[at_]) != std::string_view::npos)
-      ++at_;
-  }
-
-  std::string_view text_;
-  std::size_t at_ = 0;
-};
 
 ReportView ViewOf(const std::string& input, std::size_t cut = std::string::npos) {
   MemoryFileSystem files;
@@ -123,7 +22,7 @@ ReportView ViewOf(const std::string& input, std::size_t cut = std::string::npos)
 
 TEST(ReportJson, TheExample) {
   const std::string json = ReportJson(ViewOf("3\r\nA 3 4\r\nB 2 3\r\nC 4 12\r\n"));
-  EXPECT_TRUE(JsonGrammar(json).Valid()) << json;
+  EXPECT_TRUE(IsJson(json)) << json;
   for (const char* expected : {
            "\"report\":\"ordplan.prn\"",
            "\"jobs\":[{\"label\":\"A\",\"processing\":3,\"due\":4,\"critical_ratio\":1.333},"
@@ -171,16 +70,9 @@ TEST(ReportJson, EveryKindIsValid) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string json = ReportJson(ViewOf(c.input, c.cut));
-    EXPECT_TRUE(JsonGrammar(json).Valid()) << json;
+    EXPECT_TRUE(IsJson(json)) << json;
     EXPECT_NE(json.find(c.expected), std::string::npos) << json;
   }
-}
-
-TEST(ReportJson, TheGrammarCheckRefuses) {
-  for (const char* text : {"", "{", "{\"a\":}", "[1,]", "\"\x01\"", "01", "1.", "{a:1}", "[] x"}) {
-    EXPECT_FALSE(JsonGrammar(text).Valid()) << text;
-  }
-  EXPECT_TRUE(JsonGrammar(" {\"a\": [1, -2.50, true, null, \"\\u00e9\"]} ").Valid());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "memory_file_system.h"
 #include "plain_report.h"
+#include "view_checks.h"
 
 namespace ordplan {
 namespace {
@@ -21,26 +22,6 @@ ReportView ViewOf(std::string report) {
 }
 
 std::string ReportOf(const std::string& input) { return PlainRunOfInput(input).Text; }
-
-// Whether every element the page opens it closes, in order: the page's own tags, checked by
-// their names (its text and attributes escape every < and >).
-std::string UnbalancedTag(const std::string& page) {
-  std::vector<std::string> open;
-  for (std::size_t at = page.find('<'); at != std::string::npos; at = page.find('<', at + 1)) {
-    const std::size_t end = page.find('>', at);
-    if (end == std::string::npos) return "an unclosed <";
-    const std::string tag = page.substr(at + 1, end - at - 1);
-    if (tag.starts_with("!")) continue;  // the doctype
-    if (tag.starts_with("/")) {
-      if (open.empty() || open.back() != tag.substr(1))
-        return "</" + tag.substr(1) + "> closes " + (open.empty() ? "nothing" : open.back());
-      open.pop_back();
-    } else if (!tag.ends_with("/")) {
-      open.push_back(tag.substr(0, tag.find(' ')));
-    }
-  }
-  return open.empty() ? "" : "<" + open.back() + "> not closed";
-}
 
 const std::string ThreeJobs = "3\r\nA 3 4\r\nB 2 3\r\nC 4 12\r\n";
 
@@ -120,13 +101,6 @@ TEST(ReportPage, TenJobsStaySmall) {
   EXPECT_LT(page.size(), MaxPageSize);
   EXPECT_EQ(UnbalancedTag(page), "");
   EXPECT_NE(page.find("rank 824,346 of 3,628,800"), std::string::npos);
-}
-
-TEST(ReportPage, TheTagCheckFindsUnbalancedPages) {
-  EXPECT_EQ(UnbalancedTag("<a><b/></a>"), "");
-  EXPECT_NE(UnbalancedTag("<a><b></a>"), "");
-  EXPECT_NE(UnbalancedTag("<a>"), "");
-  EXPECT_NE(UnbalancedTag("</a>"), "");
 }
 
 }  // namespace
