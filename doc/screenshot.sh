@@ -18,7 +18,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$root/examples/ordplan.txt" "$work/"
 (cd "$work" && "$build/ordplan" && "$build/ordplan-view")
-cp "$work/ordplan.html" "$out/ordplan-view.html"
 
 # Chromium as root, headless, with no network of its own and a fresh profile each time.
 browse() {
@@ -31,6 +30,7 @@ browse() {
 browse --window-size=1100,1500 --screenshot="$out/ordplan-view.png" "file://$work/ordplan.html"
 browse --window-size=390,844 --screenshot="$out/ordplan-view-phone.png" "file://$work/ordplan.html"
 if [ "$out" != "$root/doc" ]; then
+  cp "$work/ordplan.html" "$out/ordplan-view.html"
   browse --dump-dom "file://$work/ordplan.html" >"$out/page.dom"
 fi
 ls -l "$out"/ordplan-view*.png

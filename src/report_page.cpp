@@ -18,6 +18,9 @@ namespace {
 // for the marks in the order the page lists them: given, best mean, best RMS, the six rules.
 constexpr const char* MarkColours[] = {"#000000", "#009E73", "#009E73", "#0072B2", "#E69F00",
                                        "#CC79A7", "#56B4E9", "#D55E00", "#999933"};
+// And their lines' dashes, so that no two marks differ by their colour alone.
+constexpr const char* MarkDashes[] = {"none",    "none", "none", "6 3", "2 2",
+                                      "8 2 2 2", "4 4",  "1 3",  "10 3"};
 
 constexpr const char* Style = R"(
 :root{--ink:#1b1b1b;--muted:#5a5a5a;--rule:#d0d0d0;--bar:#a9b4c0}
@@ -45,6 +48,7 @@ th:first-child,td:first-child,td.left,th.left{text-align:left}
 figure{margin:10px 0 18px}
 figcaption{color:var(--muted);font-size:.92em;margin-top:2px}
 svg{display:block;width:100%;height:auto}
+svg.key{display:inline-block;width:28px;height:8px;vertical-align:middle}
 svg text{font-family:system-ui,-apple-system,"Segoe UI",Roboto,Arial,sans-serif;fill:#1b1b1b}
 .legend{display:flex;flex-wrap:wrap;gap:4px 16px;margin:6px 0;font-size:.92em}
 .swatch{display:inline-block;width:14px;height:11px;vertical-align:-1px;margin-right:5px;border:1px solid #666}
@@ -98,6 +102,11 @@ std::string Coordinate(double value) {
 
 std::string Block(std::int64_t number) { return "P[" + std::to_string(number) + "]"; }
 
+// "1 order", "3,628,800 orders".
+std::string Orders(std::int64_t count) {
+  return Grouped(count) + (count == 1 ? " order" : " orders");
+}
+
 std::string OrderText(const ReportView& view, const std::vector<int>& order) {
   return OrderLabels(view.Contents.Jobs, order);
 }
@@ -119,6 +128,7 @@ struct Mark {
   double Value = 0;
   UInt128 Total;
   const char* Colour = "#000";
+  const char* Dashes = "none";
 };
 
 // The marks of one kind (mean or RMS) on a histogram.
@@ -132,6 +142,7 @@ std::vector<Mark> MarksOf(const ReportView& view, bool rms) {
     mark.Name = marked.Name;
     mark.Permutation = marked.Place.Permutation;
     mark.Colour = MarkColours[std::min<std::size_t>(i, std::size(MarkColours) - 1)];
+    mark.Dashes = MarkDashes[std::min<std::size_t>(i, std::size(MarkDashes) - 1)];
     if (rms) {
       mark.Total = marked.Place.Totals.SquaredTardiness;
       mark.Value = std::sqrt(
@@ -259,8 +270,7 @@ void HistogramChart(Page& page, const Histogram& histogram, const std::vector<Ma
     const double labelY = 14 + 15 * static_cast<double>(group.Level);
     page.Raw("<line x1=\"" + Coordinate(group.X) + "\" y1=\"" + Coordinate(labelY + 3) +
              "\" x2=\"" + Coordinate(group.X) + "\" y2=\"" + Coordinate(bottom) + "\" stroke=\"" +
-             first.Colour + "\" stroke-width=\"2\" stroke-dasharray=\"" +
-             (group.Level % 2 == 0 ? "none" : "5 3") + "\"/>");
+             first.Colour + "\" stroke-width=\"2\" stroke-dasharray=\"" + first.Dashes + "\"/>");
     const double width = static_cast<double>(group.Label.size()) * CharWidth;
     const bool toLeft = group.X + width > Width - 4;
     page.Open("text", "x=\"" + Coordinate(toLeft ? group.X - 3 : group.X + 3) + "\" y=\"" +
@@ -285,7 +295,10 @@ void MarkTable(Page& page, const ReportView& view, const std::vector<Mark>& mark
     }
     page.Open("tr");
     page.Open("td")
-        .Raw("<span class=\"swatch\" style=\"background:" + std::string(mark.Colour) + "\"></span>")
+        .Raw(
+            "<svg class=\"key\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 28 8\">"
+            "<line x1=\"0\" y1=\"4\" x2=\"28\" y2=\"4\" stroke-width=\"2\" stroke=\"" +
+            std::string(mark.Colour) + "\" stroke-dasharray=\"" + mark.Dashes + "\"/></svg> ")
         .Text(mark.Name)
         .Close("td");
     page.Element("td", OrderText(view, marked->Place.Order), "class=\"mono left\"");
@@ -764,11 +777,9 @@ std::string ReportPage(const ReportView& view, std::string_view version) {
            StandingText(given->Place.BetterRms, given->Place.EqualRms, figures.Orders));
       card("Smallest mean tardiness",
            MeanText(static_cast<std::int64_t>(figures.BestMean.Total.Low), n),
-           Grouped(figures.BestMean.Count) + " orders, first " +
-               Block(figures.BestMean.First.front()));
+           Orders(figures.BestMean.Count) + ", first " + Block(figures.BestMean.First.front()));
       card("Smallest RMS tardiness", RmsText(figures.BestRms.Total, n),
-           Grouped(figures.BestRms.Count) + " orders, first " +
-               Block(figures.BestRms.First.front()));
+           Orders(figures.BestRms.Count) + ", first " + Block(figures.BestRms.First.front()));
     }
     page.Close("div");
     JobsSection(page, view);

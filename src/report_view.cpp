@@ -98,8 +98,7 @@ ReportView MakeReportView(std::string reportName, ReportContents contents) {
     marked.Plan = ScheduleOf(jobs, place.Order);
     view.Marked.push_back(std::move(marked));
   };
-  mark("given", "Given order", "the jobs in the order of the job list (block P[1])",
-       view.Figures.Standings[0]);
+  mark("given", "Given order", "the jobs in the order of the job list", view.Figures.Standings[0]);
   const ReportFigures& figures = view.Figures;
   if (figures.BestMean.Count > 0) {
     // The first orders of the best totals: rank 1 of their kind, with every order that ties.

@@ -274,5 +274,50 @@ TEST(WindowsProcess, NameAndImage) {
   EXPECT_LT(code, base + image->OptionalHeader.SizeOfImage);
 }
 
+// The command line split as the C runtime splits it: blanks outside quotes, quotes that open
+// and close, backslashes before a quote halved, an odd one making the quote text, two quotes
+// inside quotes one quote.
+TEST(WindowsProcess, CommandLineSplits) {
+  struct Case {
+    std::u16string line;
+    std::vector<std::u16string> arguments;
+  };
+  const Case cases[] = {
+      {u"ordplan-view.exe", {}},
+      {u"ordplan-view.exe  a.prn"
+       u"\t"
+       u"b.html ",
+       {u"a.prn", u"b.html"}},
+      {u"\"C:\\Program Files\\ordplan-view.exe\" --json", {u"--json"}},
+      {u"x \"my report.prn\" \"\"", {u"my report.prn", u""}},
+      {u"x a\\\\\"b c\"", {u"a\\b c"}},
+      {u"x a\\\"b", {u"a\"b"}},
+      {u"x a\\b\\", {u"a\\b\\"}},
+      {u"x \"a\"\"b\"", {u"a\"b"}},
+      {u"x \u010D\u00E1st.prn", {u"\u010D\u00E1st.prn"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SplitCommandLine(c.line), c.arguments) << c.line.size();
+  }
+}
+
+// The view's file services: a new file, its replacement of another, the same file.
+TEST_F(FileTest, NewFileReplacesAnother) {
+  std::unique_ptr<OsFile> file;
+  ASSERT_EQ(files_->CreateNew(Name("page.1.tmp"), file), FileSuccess);
+  std::size_t stored = 0;
+  ASSERT_EQ(file->Write("new", 3, stored), FileSuccess);
+  ASSERT_EQ(file->Close(), FileSuccess);
+  file.reset();
+  EXPECT_EQ(files_->CreateNew(Name("page.1.tmp"), file).GetKind(), FileResult::Kind::Exists);
+  Write("page.html", "old");
+  EXPECT_EQ(files_->Replace(Name("page.1.tmp"), Name("page.html")), FileSuccess);
+  EXPECT_FALSE(fs::exists(Path("page.1.tmp")));
+  EXPECT_TRUE(files_->SameFile(Name("page.html"), Name("page.html")));
+  EXPECT_FALSE(files_->SameFile(Name("page.html"), Name("missing.html")));
+  EXPECT_EQ(files_->Remove(Name("page.html")), FileSuccess);
+  EXPECT_EQ(files_->Remove(Name("page.html")), ErrorFileNotFound);
+}
+
 }  // namespace
 }  // namespace ordplan
