@@ -160,6 +160,9 @@ void SetUpProcess() noexcept;
 // - writing bytes to standard error (converted there to the console's code page where the
 //   system has one); a failed write loses them.
 std::size_t ExecutableFileName(std::span<char> out) noexcept;
+// The system's own words for its error number `number`, in UTF-8, without a final period
+// ("No such file or directory"); "" where it has none.
+std::string SystemErrorText(int number);
 // Writes all of `bytes` to standard output; false when that fails.
 bool WriteStandardOutput(std::string_view bytes) noexcept;
 // The program's arguments after its name, as the system gives them: on POSIX systems argv's

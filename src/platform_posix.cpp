@@ -278,6 +278,12 @@ std::uintptr_t ImageBase() noexcept {
   return reinterpret_cast<std::uintptr_t>(&__executable_start);
 }
 
+std::string SystemErrorText(int number) {
+  std::string text = std::strerror(number);
+  while (!text.empty() && (text.back() == '.' || text.back() == '\n')) text.pop_back();
+  return text;
+}
+
 bool WriteStandardOutput(std::string_view bytes) noexcept {
   while (!bytes.empty()) {
     const ssize_t result = ::write(STDOUT_FILENO, bytes.data(), bytes.size());

@@ -1,6 +1,7 @@
 #include "view.h"
 
 #include <memory>
+#include <string>
 
 #include "report_json.h"
 #include "report_page.h"
@@ -34,8 +35,11 @@ std::string Why(const FileResult& result) {
     case FileResult::Kind::Locked:
       return "another program holds the file";
     default:
-      return "system error " + std::to_string(result.SystemNumber());
+      break;
   }
+  const std::string number = "system error " + std::to_string(result.SystemNumber());
+  const std::string words = SystemErrorText(result.SystemNumber());
+  return words.empty() ? number : words + " (" + number + ")";
 }
 
 std::u16string_view BaseName(std::u16string_view name) {

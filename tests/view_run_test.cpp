@@ -156,12 +156,13 @@ TEST(ViewRun, Failures) {
        1,
        "ordplan-view: ordplan.prn: not a report of ordplan: the file is empty\n"},
       {"a directory", {"."}, std::nullopt, 1, "ordplan-view: .: cannot read it: access denied\n"},
+      // The system's own words for the failure end the line.
       {"a page in no directory",
        {"ordplan.prn", "missing/page.html"},
        Golden("three_jobs"),
        1,
        "ordplan-view: missing/page.html: cannot write the page: its new file "
-       "missing/page.html.1.tmp cannot be made: no such file\n"},
+       "missing/page.html.1.tmp cannot be made: "},
       {"an unknown option",
        {"--pdf"},
        std::nullopt,
@@ -183,7 +184,11 @@ TEST(ViewRun, Failures) {
     const Outcome outcome = dir.View(c.arguments);
     EXPECT_EQ(outcome.exitCode, c.exitCode);
     EXPECT_EQ(outcome.standardOutput, "");
-    EXPECT_EQ(outcome.standardError, c.message);
+    const std::string message = c.message;
+    EXPECT_EQ(outcome.standardError.substr(
+                  0, message.ends_with(": ") ? message.size() : std::string::npos),
+              message);
+    EXPECT_TRUE(outcome.standardError.ends_with("\n"));
     EXPECT_EQ(dir.Files(), before);
     EXPECT_EQ(ReadFile(dir / "ordplan.html"), "an earlier page");
   }

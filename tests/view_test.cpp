@@ -121,7 +121,7 @@ TEST(View, Failures) {
     std::vector<std::u16string> arguments;
     std::string report;
     void (*prepare)(MemoryFileSystem&);
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
       {"no report",
@@ -143,7 +143,7 @@ TEST(View, Failures) {
        {},
        Report,
        [](MemoryFileSystem& files) { files.ReadError = FileResult::System(5); },
-       "1: ordplan.prn: cannot read it: system error 5"},
+       "1: ordplan.prn: cannot read it: " + SystemErrorText(5) + " (system error 5)"},
       {"not a report",
        {u"notes.txt"},
        "",
@@ -161,7 +161,8 @@ TEST(View, Failures) {
        Report,
        [](MemoryFileSystem& files) { files.ReplaceError = FileResult::System(18); },
        "1: ordplan.html: cannot write the page: its new file ordplan.html.1.tmp cannot take its "
-       "place: system error 18"},
+       "place: " +
+           SystemErrorText(18) + " (system error 18)"},
       {"the disk is full",
        {},
        Report,
