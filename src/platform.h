@@ -86,6 +86,20 @@ class OsFile {
 
   // Closes the file. The object may be destroyed afterwards whatever the result.
   virtual FileResult Close() = 0;
+
+  // Reading a large file without copying it: where the system can map the file into memory
+  // (a regular file, on a system that maps), sets `view` to its bytes from `offset`, `size` of
+  // them or fewer where the file ends (none from its end on), and returns true; otherwise
+  // returns false and Read serves. A view lasts until the next call or the file's end. Should
+  // another program shorten the file meanwhile, what the view lost reads as zeros (no signal
+  // ends the process), and MappingLost() is true from then on.
+  virtual bool MapForReading(std::uint64_t offset, std::size_t size, std::string_view& view) {
+    (void)offset;
+    (void)size;
+    view = {};
+    return false;
+  }
+  virtual bool MappingLost() const { return false; }
 };
 
 // The failure that a write call which stored nothing and named no error counts as: the

@@ -8,12 +8,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -92,12 +94,81 @@ std::string ToUtf8(std::u16string_view text) {
   return out;
 }
 
+// The one mapping of a file that the process reads at a time (MapForReading), and whether a
+// page of it was lost. Where another program shortens the file, touching the mapping past its
+// new end raises SIGBUS: the handler puts a page of zeros in the lost page's place and notes
+// the loss, so the read goes on and the reader learns of it; a SIGBUS anywhere else ends the
+// process as it would have.
+// Linux fills a mapping's page table at once (MAP_POPULATE); elsewhere pages come as touched.
+#ifdef MAP_POPULATE
+constexpr int MapFlags = MAP_SHARED | MAP_POPULATE;
+#else
+constexpr int MapFlags = MAP_SHARED;
+#endif
+
+char* volatile mappedStart = nullptr;
+volatile std::size_t mappedSize = 0;
+volatile std::sig_atomic_t mappingLost = 0;
+
+void OnBusError(int, siginfo_t* info, void*) {
+  char* const address = static_cast<char*>(info->si_addr);
+  char* const start = mappedStart;
+  if (start != nullptr && address >= start && address < start + mappedSize) {
+    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    void* const lost =
+        reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(address) & ~(page - 1));
+    if (::mmap(lost, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+        MAP_FAILED) {
+      mappingLost = 1;
+      return;
+    }
+  }
+  ::signal(SIGBUS, SIG_DFL);  // the fault repeats and ends the process
+}
+
 class PosixFile final : public OsFile {
  public:
   explicit PosixFile(int descriptor) : descriptor_(descriptor) {}
   ~PosixFile() override {
+    Unmap();
     if (descriptor_ >= 0) ::close(descriptor_);
   }
+
+  bool MapForReading(std::uint64_t offset, std::size_t size, std::string_view& view) override {
+    view = {};
+    if (size_ < 0) {
+      // First call: only a regular file is mapped, and its size is taken now.
+      struct stat status;
+      if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+      size_ = status.st_size;
+      struct sigaction action {};
+      action.sa_sigaction = OnBusError;
+      action.sa_flags = SA_SIGINFO;
+      sigemptyset(&action.sa_mask);
+      if (::sigaction(SIGBUS, &action, nullptr) != 0) return false;
+    }
+    const std::uint64_t end = static_cast<std::uint64_t>(size_);
+    if (offset >= end) return true;
+    size = static_cast<std::size_t>(std::min<std::uint64_t>(size, end - offset));
+    if (map_ == nullptr || offset < mapOffset_ || offset + size > mapOffset_ + mapSize_) {
+      // A new window from the page that holds `offset`, of Window bytes or what is left.
+      Unmap();
+      const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+      mapOffset_ = offset & ~(page - 1);
+      mapSize_ = static_cast<std::size_t>(std::min<std::uint64_t>(
+          std::max<std::uint64_t>(Window, offset + size - mapOffset_), end - mapOffset_));
+      void* const map = ::mmap(nullptr, mapSize_, PROT_READ, MapFlags, descriptor_,
+                               static_cast<off_t>(mapOffset_));
+      if (map == MAP_FAILED) return false;
+      map_ = static_cast<char*>(map);
+      mappedSize = mapSize_;
+      mappedStart = map_;
+    }
+    view = std::string_view(map_ + (offset - mapOffset_), size);
+    return true;
+  }
+
+  bool MappingLost() const override { return mappingLost != 0; }
 
   FileResult Read(void* buffer, std::size_t size, std::size_t& got) override {
     got = 0;
@@ -116,13 +187,29 @@ class PosixFile final : public OsFile {
   }
 
   FileResult Close() override {
+    Unmap();
     const int descriptor = descriptor_;
     descriptor_ = -1;
     return ::close(descriptor) == 0 ? FileSuccess : Failure(errno);
   }
 
  private:
+  // The bytes a mapping spans at most: 16 MiB, so that the pages it holds count little towards
+  // the process's memory.
+  static constexpr std::size_t Window = std::size_t{16} << 20;
+
+  void Unmap() {
+    if (map_ == nullptr) return;
+    mappedStart = nullptr;
+    ::munmap(map_, mapSize_);
+    map_ = nullptr;
+  }
+
   int descriptor_;
+  off_t size_ = -1;  // the file's size once it is mapped
+  char* map_ = nullptr;
+  std::uint64_t mapOffset_ = 0;
+  std::size_t mapSize_ = 0;
 };
 
 // Opens a file of the run: never as the controlling terminal, never inherited by a program

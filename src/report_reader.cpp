@@ -26,12 +26,27 @@ class ReportStream {
   static constexpr std::size_t KeepBehind = 64 * 1024;
   static constexpr std::size_t MaxAsked = std::size_t{1} << 20;
 
-  explicit ReportStream(OsFile& file) : file_(file), buffer_(new char[Capacity]) {}
+  // The file is read through a memory mapping where the system allows it, which spares the
+  // copy a read makes, else into a buffer.
+  explicit ReportStream(OsFile& file) : file_(file), buffer_(new char[Capacity]) {
+    std::string_view view;
+    mapped_ = file_.MapForReading(0, 0, view);
+  }
 
   // The bytes from `offset` on, `size` of them (at most MaxAsked), fewer only where the file
   // ends. `offset` lies at most KeepBehind bytes before the end of what was asked before.
   std::string_view At(std::uint64_t offset, std::size_t size) {
-    assert(size <= MaxAsked && offset >= base_);
+    assert(size <= MaxAsked);
+    if (mapped_) {
+      std::string_view view;
+      if (file_.MapForReading(offset, size, view)) {
+        read_ = std::max<std::uint64_t>(read_, offset + view.size());
+        return view;
+      }
+      // The system maps no more of it: read it from its start into the buffer instead.
+      mapped_ = false;
+    }
+    assert(offset >= base_);
     while (offset + size > base_ + filled_ && !atEnd_) Fill(offset);
     if (offset >= base_ + filled_) return {};
     const std::size_t from = static_cast<std::size_t>(offset - base_);
@@ -41,7 +56,10 @@ class ReportStream {
   // Whether the file holds a byte at `offset`.
   bool Holds(std::uint64_t offset) { return !At(offset, 1).empty(); }
 
-  std::uint64_t Read() const { return base_ + filled_; }
+  std::uint64_t Read() const { return mapped_ ? read_ : base_ + filled_; }
+
+  // Whether another program shortened the file while it was mapped.
+  bool Lost() const { return file_.MappingLost(); }
 
  private:
   static constexpr std::size_t Capacity = 2 * MaxAsked + KeepBehind;
@@ -58,12 +76,14 @@ class ReportStream {
     }
     std::size_t got = 0;
     const FileResult result = file_.Read(buffer_.get() + filled_, Capacity - filled_, got);
-    if (result.Failed()) throw ReportReadError(result);
+    if (result.Failed()) throw ReportReadError(result, "");
     if (got == 0) atEnd_ = true;
     filled_ += got;
   }
 
   OsFile& file_;
+  bool mapped_ = false;
+  std::uint64_t read_ = 0;  // the end of the farthest view of the mapping
   std::unique_ptr<char[]> buffer_;
   std::uint64_t base_ = 0;  // the file's offset of buffer_[0]
   std::size_t filled_ = 0;
@@ -603,8 +623,8 @@ class ReportComparison final : public OsFile {
 
 }  // namespace
 
-ReportReadError::ReportReadError(FileResult result)
-    : std::runtime_error("read failed"), result_(result) {}
+ReportReadError::ReportReadError(FileResult result, const std::string& what)
+    : std::runtime_error(what), result_(result) {}
 
 namespace {
 
@@ -709,6 +729,9 @@ ReportContents ReadReport(OsFile& file) {
     // are those of a block ordplan wrote.
     if (!comparison.Stopped())
       throw NotAReport("ordplan fails on these jobs: " + failure.Message());
+  }
+  if (stream.Lost()) {
+    throw ReportReadError(FileResult::System(0), "another program shortened it while it was read");
   }
   contents.Bytes = stream.Read();
   return contents;

@@ -34,10 +34,11 @@ class NotAReport : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A failure to read the file: the file operation's result.
+// A failure to read the file: the file operation's result, or what() where the system gave no
+// number.
 class ReportReadError : public std::runtime_error {
  public:
-  explicit ReportReadError(FileResult result);
+  ReportReadError(FileResult result, const std::string& what);
   const FileResult& Result() const { return result_; }
 
  private:

@@ -180,7 +180,8 @@ void RunView(std::span<const std::u16string> arguments, FileSystem& files,
   } catch (const NotAReport& problem) {
     throw ViewFailure(report + ": not a report of ordplan: " + problem.what(), 1);
   } catch (const ReportReadError& error) {
-    throw ViewFailure(report + ": cannot read it: " + Why(error.Result()), 1);
+    const std::string why = *error.what() != '\0' ? error.what() : Why(error.Result());
+    throw ViewFailure(report + ": cannot read it: " + why, 1);
   }
   file->Close();
   file.reset();

@@ -194,5 +194,41 @@ TEST(PosixFiles, RealInputOutputErrorsKeepTheirNumber) {
   EXPECT_EQ(input->Read(buffer, sizeof buffer, got), FileResult::System(EIO));
 }
 
+// A regular file is read through windows of a memory mapping, views ending where the file does;
+// a file that another program shortens meanwhile loses the view's bytes past its new end to
+// zeros, without a signal, and says so.
+TEST(PosixFiles, MappedReading) {
+  InDirectory dir;
+  std::string content(3 << 20, 'x');
+  for (std::size_t i = 0; i < content.size(); i += 4096)
+    content[i] = static_cast<char>('a' + i / 4096 % 26);
+  std::ofstream("big.prn", std::ios::binary) << content;
+  SystemServices system = OpenSystemServices();
+  std::unique_ptr<OsFile> file;
+  ASSERT_EQ(system.Files->OpenForReading(u"big.prn", file), FileSuccess);
+  std::string_view view;
+  ASSERT_TRUE(file->MapForReading(0, 100, view));
+  EXPECT_EQ(view, content.substr(0, 100));
+  ASSERT_TRUE(file->MapForReading(content.size() - 50, 100, view));
+  EXPECT_EQ(view, content.substr(content.size() - 50));
+  ASSERT_TRUE(file->MapForReading(content.size(), 100, view));
+  EXPECT_TRUE(view.empty());
+  ASSERT_TRUE(file->MapForReading(1 << 20, 1 << 20, view));
+  EXPECT_EQ(view, content.substr(1 << 20, 1 << 20));
+  EXPECT_FALSE(file->MappingLost());
+
+  // Another program shortens the file to 1 MiB: the view's bytes from there on read as zeros.
+  ASSERT_EQ(::truncate("big.prn", 1 << 20), 0);
+  std::size_t zeros = 0;
+  for (const char c : view) zeros += c == '\0' ? 1 : 0;
+  EXPECT_EQ(zeros, view.size());
+  EXPECT_TRUE(file->MappingLost());
+
+  // A device is no file to map: it is read.
+  std::unique_ptr<OsFile> device;
+  ASSERT_EQ(system.Files->OpenForReading(u"/dev/null", device), FileSuccess);
+  EXPECT_FALSE(device->MapForReading(0, 10, view));
+}
+
 }  // namespace
 }  // namespace ordplan
