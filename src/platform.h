@@ -117,19 +117,18 @@ class CodePage {
   virtual void Encode(std::u16string_view text, std::string& out) const = 0;
 };
 
-// The services of the system ordplan runs on that tests replace, chosen by the build. The
-// process is also set up (SetUpProcess) if that has not been done yet.
+// The services of the system ordplan runs on that tests replace, chosen by the build.
 struct SystemServices {
   std::unique_ptr<FileSystem> Files;
   std::unique_ptr<ordplan::CodePage> CodePage;
 };
 SystemServices OpenSystemServices();
 
-// Sets the process up before any file is opened, allocating nothing: the standard streams
-// that are closed are opened on the null device, so that neither the report nor the input can
-// take their place and the failure message never goes into a file of the run; and a write
-// that the system refuses (beyond a file-size limit, into a pipe or FIFO without a reader)
-// fails with an error number instead of ending the process with a signal.
+// Sets the process up, allocating nothing; main calls it once, before any file is opened: the
+// standard streams that are closed are opened on the null device, so that neither the report
+// nor the input can take their place and the failure message never goes into a file of the
+// run; and a write that the system refuses (beyond a file-size limit, into a pipe or FIFO
+// without a reader) fails with an error number instead of ending the process with a signal.
 void SetUpProcess() noexcept;
 
 // What the failure message needs, usable at any time without allocating (also by a run that

@@ -208,9 +208,6 @@ FileResult WriteOnce(ssize_t (*write)(int, const void*, std::size_t), int descri
 FileResult NothingStoredError() noexcept { return FileResult::System(EIO); }
 
 void SetUpProcess() noexcept {
-  static bool done = false;
-  if (done) return;
-  done = true;
   // A closed standard stream would be the lowest free descriptor, which the report or the
   // input would then take: the failure message would go into the report. Each one closed is
   // opened on /dev/null (the lowest free descriptor is the one closed); where even that
@@ -255,7 +252,6 @@ void WriteStandardErrorDirectly(std::string_view bytes) noexcept {
 }
 
 SystemServices OpenSystemServices() {
-  SetUpProcess();
   return SystemServices{std::make_unique<PosixFileSystem>(), std::make_unique<PosixCodePage>()};
 }
 

@@ -200,7 +200,6 @@ void WriteStandardErrorDirectly(std::string_view bytes) noexcept {
 }
 
 SystemServices OpenSystemServices() {
-  SetUpProcess();
   const UINT ansiCodePage = ::GetACP();  // taken once, for the whole run
   return SystemServices{std::make_unique<WindowsFileSystem>(), OpenWindowsCodePage(ansiCodePage)};
 }

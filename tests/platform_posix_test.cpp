@@ -139,8 +139,9 @@ TEST(PosixFiles, WriteMakesOneCallAndSaysWhatItAnswered) {
 }
 
 // The real lacks of room: a full device, and the file-size limit (whose signal the process
-// ignores, SetUpProcess).
+// ignores once it is set up, as main sets it up).
 TEST(PosixFiles, RealLacksOfRoom) {
+  SetUpProcess();
   InDirectory here;
   SystemServices system = OpenSystemServices();
   if (fs::exists("/dev/full")) {
