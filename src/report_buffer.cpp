@@ -50,9 +50,10 @@ FileResult ReportBuffer::Store(const char* bytes, std::size_t size) {
 }
 
 void ReportBuffer::HandOver() {
+  assert(file_ != nullptr);  // text is appended only to an open file
   // After a failed write nothing more reaches the file (one append may fill several batches).
   if (!writeFailed_) {
-    const FileResult error = file_ ? Store(batch_.get(), fill_) : ErrorAccessDenied;
+    const FileResult error = Store(batch_.get(), fill_);
     if (error.Failed()) {
       pending_.Record(error);
       writeFailed_ = true;
