@@ -7,7 +7,9 @@ namespace ordplan {
 
 void ReportBuffer::Open(std::unique_ptr<OsFile> file) {
   file_ = std::move(file);
-  if (!batch_) batch_ = std::make_unique_for_overwrite<char[]>(BatchSize);
+  // Allocated without zeroing its bytes, which are always written before they are read
+  // (std::make_unique_for_overwrite says the same, but libc++ has it only from version 16).
+  if (!batch_) batch_.reset(new char[BatchSize]);
   fill_ = 0;
   writeFailed_ = false;
   inBlocks_ = false;
