@@ -22,6 +22,11 @@
 
 extern "C" char __executable_start;  // the first byte of the loaded executable (GNU ld, lld)
 
+// A 32-bit program without 64-bit file offsets fails on files beyond 2 GiB: writing the report
+// past it (EFBIG), opening a larger earlier report or input (EOVERFLOW). CMakeLists.txt asks
+// for them (_FILE_OFFSET_BITS=64).
+static_assert(sizeof(off_t) == 8, "files beyond 2 GiB need 64-bit file offsets (off_t)");
+
 namespace ordplan {
 
 namespace {

@@ -93,6 +93,47 @@ TEST(WholeRun, EightJobsReportIsTheSameEverywhere) {
             "c1ba0b3e02438baf1786c1d21fdea330a2a4ef4e7e1374b9444acc332dcc9ab0");
 }
 
+// Files beyond 2 GiB, which a 32-bit program handles only with 64-bit file offsets (without
+// them it fails at once with "I/O error 75", EOVERFLOW): an earlier report of 3 GiB is emptied
+// and the report written, and an input of 3 GiB (the job list, then a tail that the run never
+// reads) is read. Both are sparse, so they cost no disk.
+TEST(WholeRun, FilesBeyondTwoGibibytes) {
+  constexpr std::uintmax_t ThreeGibibytes = std::uintmax_t{3} << 30;
+  const std::string golden = ReadFile(Runs() / "three_jobs.prn");
+  for (const char* large : {"ordplan.prn", "ordplan.txt"}) {
+    SCOPED_TRACE(large);
+    RunDirectory dir;
+    fs::copy_file(Runs() / "three_jobs.txt", dir / "ordplan.txt");
+    WriteFile(dir / "ordplan.prn", "an earlier report\r\n");
+    fs::resize_file(dir / large, ThreeGibibytes);
+    const Outcome outcome = dir.Run();
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.standardOutput, "");
+    EXPECT_EQ(outcome.standardError, "");
+    const std::uintmax_t size = fs::file_size(dir / "ordplan.prn");
+    EXPECT_EQ(size, golden.size());
+    if (size == golden.size()) {  // never 3 GiB into memory
+      EXPECT_EQ(dir.Report(), golden);
+    }
+  }
+}
+
+// The 10-job report, 2.87 GB, beyond 2 GiB, is the same everywhere too: pinned by its SHA-256,
+// taken from the x86-64 build. A 32-bit program without 64-bit file offsets stops it at
+// 2,147,483,647 bytes with "I/O error 27" (EFBIG). Run by the test large_runs, which the i686
+// preset registers (ORDPLAN_LARGE_RUNS).
+TEST(LargeRun, TenJobReportIsTheSameEverywhere) {
+  RunDirectory dir;
+  fs::copy_file(fs::path(ORDPLAN_BENCH_INPUTS_DIR) / "jobs10.txt", dir / "ordplan.txt");
+  const Outcome outcome = dir.Run();
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.standardError, "");
+  std::uintmax_t size = 0;
+  EXPECT_EQ(whole_run::Sha256OfFile(dir / "ordplan.prn", size),
+            "13d6b50d4f72858e2465b889c882a8b573de31431b29421b5946c4186e87a846");
+  EXPECT_EQ(size, 2865641788u);
+}
+
 struct FailureCase {
   const char* name;
   std::string input;
@@ -410,6 +451,30 @@ Outcome Finish(pid_t child, const fs::path& errorFile) {
   return outcome;
 }
 
+// The numbers of the system calls that the runs below wait for, as /proc/PID/syscall shows
+// them for the program: by its own numbering. A 32-bit x86 or ARM program run natively on a
+// 64-bit kernel calls by the 32-bit numbering (the same for these three on both); a program
+// under an emulator (qemu) makes its calls through the emulator, by this machine's.
+struct SystemCalls {
+  long read = SYS_read;
+  long write = SYS_write;
+  long flock = SYS_flock;
+};
+
+SystemCalls ProgramCalls() {
+  if (Command.size() > 1) return {};
+  std::ifstream in(Command.back(), std::ios::binary);
+  unsigned char header[20] = {};
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  const bool elf32 = header[0] == 0x7F && header[1] == 'E' && header[2] == 'L' &&
+                     header[3] == 'F' && header[4] == 1;                   // ELFCLASS32
+  const unsigned machine = header[5] == 1 ? header[18] | header[19] << 8   // little-endian
+                                          : header[18] << 8 | header[19];  // big-endian
+  constexpr unsigned x86 = 3, arm = 40;                                    // EM_386, EM_ARM
+  if (elf32 && (machine == x86 || machine == arm) && sizeof(void*) == 8) return {3, 4, 143};
+  return {};
+}
+
 // Waits until `child` is blocked in the system call `number` (at most ten seconds).
 bool WaitForSystemCall(pid_t child, long number) {
   const fs::path path = "/proc/" + std::to_string(child) + "/syscall";
@@ -612,8 +677,8 @@ TEST(HostileRun, TerminalThatHangsUp) {
     const char* terminal;  // the file of the run that is the terminal
     long call;             // the call the run is blocked in when the terminal hangs up
   };
-  for (const Case& c :
-       {Case{"report", "ordplan.prn", SYS_write}, Case{"input", "ordplan.txt", SYS_read}}) {
+  for (const Case& c : {Case{"report", "ordplan.prn", ProgramCalls().write},
+                        Case{"input", "ordplan.txt", ProgramCalls().read}}) {
     SCOPED_TRACE(c.name);
     RunDirectory dir;
     if (std::string(c.terminal) != "ordplan.txt") WriteFile(dir / "ordplan.txt", SevenJobs);
@@ -658,7 +723,7 @@ TEST(HostileRun, RunStartingWhileAnotherEnds) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSTOPPED(status));
     const std::string call = ReadFile("/proc/" + std::to_string(child) + "/syscall");
-    if (call.rfind(std::to_string(SYS_flock) + " ", 0) == 0) {
+    if (call.rfind(std::to_string(ProgramCalls().flock) + " ", 0) == 0) {
       held = true;
       break;
     }
