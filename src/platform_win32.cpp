@@ -158,9 +158,10 @@ std::unique_ptr<CodePage> OpenWindowsCodePage(unsigned int codePage) {
   return std::make_unique<WindowsCodePage>(codePage);
 }
 
-void SetUpProcess() noexcept {
-  // A closed standard handle is no descriptor that a file could take, and no signal ends a
-  // process whose write fails: nothing to set up.
+void SetUpProcess(const char*) noexcept {
+  // A closed standard handle is no descriptor that a file could take, no signal ends a process
+  // whose write fails, and the system names the executable whenever asked (GetModuleFileNameW,
+  // also once it is renamed): nothing to set up.
 }
 
 std::size_t ExecutableFileName(std::span<char> out) noexcept {

@@ -141,7 +141,7 @@ TEST(PosixFiles, WriteMakesOneCallAndSaysWhatItAnswered) {
 // The real lacks of room: a full device, and the file-size limit (whose signal the process
 // ignores once it is set up, as main sets it up).
 TEST(PosixFiles, RealLacksOfRoom) {
-  SetUpProcess();
+  SetUpProcess(nullptr);
   InDirectory here;
   SystemServices system = OpenSystemServices();
   if (fs::exists("/dev/full")) {
@@ -193,6 +193,43 @@ TEST(PosixFiles, RealInputOutputErrorsKeepTheirNumber) {
   char buffer[16];
   std::size_t got = 0;
   EXPECT_EQ(input->Read(buffer, sizeof buffer, got), FileResult::System(EIO));
+}
+
+// The executable's name as SetUpProcess takes it: the file that the system's link names (here
+// links of the test's own), without the " (deleted)" the system adds to a file that is gone;
+// where there is no such link (no /proc), the file name the program was started by (argv[0]).
+TEST(PosixProcess, ExecutableNameAtStart) {
+  InDirectory here;
+  std::ofstream("kept (deleted)") << "a file really named so";
+  const std::string kept = (fs::current_path() / "kept (deleted)").string();
+  fs::create_symlink("/usr/local/bin/ordplan-copy", "installed");
+  fs::create_symlink("/tmp/no/such/dir/gone (deleted)", "deleted");
+  fs::create_symlink(kept, "really named so");
+  fs::create_symlink("/usr/bin/", "directory");
+  struct Case {
+    const char* link;
+    const char* invokedAs;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"installed", "/bin/elsewhere", "ordplan-copy"},
+      {"deleted", nullptr, "gone"},
+      {"really named so", nullptr, "kept (deleted)"},
+      {"no such link", "/usr/local/bin/plan-2", "plan-2"},
+      {"no such link", "plan-3", "plan-3"},
+      {"no such link", "./relative/plan-4", "plan-4"},
+      {"no such link", nullptr, "ordplan"},
+      {"no such link", "", "ordplan"},
+      {"no such link", "ends/with/", "ordplan"},
+      {"directory", "plan-5", "ordplan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.link << ", " << (c.invokedAs ? c.invokedAs : "nullptr"));
+    char name[ExecutableNameRoom];
+    EXPECT_EQ(std::string(name, ExecutableNameAtStart(c.link, c.invokedAs, name)), c.name);
+  }
+  char cut[5];
+  EXPECT_EQ(std::string(cut, ExecutableNameAtStart("installed", nullptr, cut)), "ordpl");
 }
 
 }  // namespace
