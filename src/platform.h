@@ -79,6 +79,13 @@ class OsFile {
 
   // Closes the file. The object may be destroyed afterwards whatever the result.
   virtual FileResult Close() = 0;
+
+  // The bytes that the file system says it can still take (the room left to an unprivileged
+  // user, which excludes space kept for the administrator), or UnknownRoom where it gives no
+  // figures (a pipe, a terminal, a file system that reports no size). Asked before a large
+  // write (ReportBuffer); never fails.
+  static constexpr std::uint64_t UnknownRoom = UINT64_MAX;
+  virtual std::uint64_t RoomLeft() = 0;
 };
 
 // The failure that a write call which stored nothing and named no error counts as: the

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,6 +121,16 @@ class PosixFile final : public OsFile {
     const int descriptor = descriptor_;
     descriptor_ = -1;
     return ::close(descriptor) == 0 ? FileSuccess : Failure(errno);
+  }
+
+  // The file system's blocks available to unprivileged users; a file system of no blocks
+  // (f_blocks 0: pipes, most pseudo file systems) gives no figures.
+  std::uint64_t RoomLeft() override {
+    struct statvfs status;
+    if (::fstatvfs(descriptor_, &status) != 0 || status.f_blocks == 0) return UnknownRoom;
+    const std::uint64_t blocks = status.f_bavail, blockSize = status.f_frsize;
+    if (blockSize != 0 && blocks > UnknownRoom / blockSize) return UnknownRoom;
+    return blocks * blockSize;
   }
 
  private:

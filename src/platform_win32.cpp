@@ -53,7 +53,8 @@ std::wstring WideName(std::u16string_view name) { return std::wstring(name.begin
 
 class WindowsFile final : public OsFile {
  public:
-  explicit WindowsFile(HANDLE handle) : handle_(handle) {}
+  // `folder`: the folder that holds the file, as the file was named ("" for the current one).
+  WindowsFile(HANDLE handle, std::wstring folder) : handle_(handle), folder_(std::move(folder)) {}
   ~WindowsFile() override {
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
   }
@@ -81,9 +82,26 @@ class WindowsFile final : public OsFile {
     return ::CloseHandle(handle) ? FileSuccess : LastError();
   }
 
+  // The room that the file's disk leaves to this user (a disk quota included).
+  std::uint64_t RoomLeft() override {
+    ULARGE_INTEGER available;
+    if (!::GetDiskFreeSpaceExW(folder_.empty() ? nullptr : folder_.c_str(), &available, nullptr,
+                               nullptr)) {
+      return UnknownRoom;
+    }
+    return available.QuadPart;
+  }
+
  private:
   HANDLE handle_;
+  std::wstring folder_;
 };
+
+// The folder part of a file's name, with its last separator ("" for a name without one).
+std::wstring Folder(const std::wstring& path) {
+  const std::size_t separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
 
 class WindowsFileSystem final : public FileSystem {
  public:
@@ -101,7 +119,7 @@ class WindowsFileSystem final : public FileSystem {
     const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
-    file = std::make_unique<WindowsFile>(handle);
+    file = std::make_unique<WindowsFile>(handle, Folder(path));
     return FileSuccess;
   }
 
@@ -110,7 +128,7 @@ class WindowsFileSystem final : public FileSystem {
     const HANDLE handle = ::CreateFileW(WideName(name).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
-    file = std::make_unique<WindowsFile>(handle);
+    file = std::make_unique<WindowsFile>(handle, std::wstring());  // only read
     return FileSuccess;
   }
 };

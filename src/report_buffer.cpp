@@ -13,6 +13,7 @@ void ReportBuffer::Open(std::unique_ptr<OsFile> file) {
   fill_ = 0;
   writeFailed_ = false;
   inBlocks_ = false;
+  roomAllowance_ = 0;
 }
 
 void ReportBuffer::Release() {
@@ -20,15 +21,35 @@ void ReportBuffer::Release() {
   fill_ = 0;
   writeFailed_ = false;
   inBlocks_ = false;
+  roomAllowance_ = 0;
+}
+
+bool ReportBuffer::RoomForWholeWrite(std::size_t size) {
+  if (size <= roomAllowance_) [[likely]] {
+    roomAllowance_ -= size;
+    return true;
+  }
+  const std::uint64_t room = file_->RoomLeft();
+  if (room == OsFile::UnknownRoom) {
+    roomAllowance_ = OsFile::UnknownRoom;
+    return true;
+  }
+  if (room < size + RoomMargin) {
+    roomAllowance_ = 0;
+    return false;
+  }
+  roomAllowance_ = room - RoomMargin - size;
+  return true;
 }
 
 FileResult ReportBuffer::Store(const char* bytes, std::size_t size) {
+  bool inBlocks = inBlocks_ || (size > TextBufferSize && !RoomForWholeWrite(size));
   std::size_t done = 0;
   while (done < size) {
     // In blocks: up to the end of the block that `done` is in (the batch starts on a block
     // boundary of the file).
     const std::size_t end =
-        inBlocks_ ? std::min(size, done - done % TextBufferSize + TextBufferSize) : size;
+        inBlocks ? std::min(size, done - done % TextBufferSize + TextBufferSize) : size;
     std::size_t stored = 0;
     const FileResult result = file_->Write(bytes + done, end - done, stored);
     assert(stored <= end - done);
@@ -41,8 +62,8 @@ FileResult ReportBuffer::Store(const char* bytes, std::size_t size) {
       case FileResult::Kind::Interrupted:
         break;
       case FileResult::Kind::NoRoom:
-        if (inBlocks_) return result;
-        inBlocks_ = true;
+        if (inBlocks) return result;
+        inBlocks = inBlocks_ = true;
         break;
       default:
         return result;

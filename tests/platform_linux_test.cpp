@@ -1,9 +1,13 @@
-// The POSIX backend as it serves Linux: the executable's name through /proc/self/exe, and the
-// location figures counted from the GNU linker's __executable_start.
+// The POSIX backend as it serves Linux: the executable's name through /proc/self/exe, the
+// location figures counted from the GNU linker's __executable_start, and the room a file
+// system says it has.
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform.h"
@@ -13,6 +17,8 @@ extern "C" char __executable_start;  // the first byte of the loaded executable 
 
 namespace ordplan {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(LinuxProcess, ExecutableNameFromProc) {
   char name[ExecutableNameRoom];
@@ -38,6 +44,36 @@ TEST(LinuxProcess, ImageStartIsTheExecutablesFirstByte) {
   const void* library = reinterpret_cast<const void*>(&::write);
   EXPECT_NE(ImageStart(library, false), 0u);
   EXPECT_EQ(ImageStart(library, true), ImageStart(library, false));
+}
+
+// The room a file's file system says it has left: a disk's figures (here the one of the
+// temporary directory, as statvfs gives them to an unprivileged user), none for a pipe, whose
+// file system has no blocks.
+TEST(LinuxFiles, RoomLeft) {
+  const fs::path dir = fs::temp_directory_path();
+  const std::u16string name = (dir / "ordplan-room-left.prn").u16string();
+  SystemServices system = OpenSystemServices();
+  std::unique_ptr<OsFile> file;
+  ASSERT_EQ(system.Files->CreateForWriting(name, file), FileSuccess);
+  struct statvfs status;
+  ASSERT_EQ(::statvfs(dir.c_str(), &status), 0);
+  const std::uint64_t room = file->RoomLeft();
+  fs::remove(dir / "ordplan-room-left.prn");
+  const std::uint64_t expected = std::uint64_t{status.f_bavail} * status.f_frsize;
+  EXPECT_NE(room, OsFile::UnknownRoom);
+  // Other programs may write the disk meanwhile.
+  EXPECT_LT(room > expected ? room - expected : expected - room, std::uint64_t{1} << 30);
+
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  std::unique_ptr<OsFile> piped;
+  const std::string path = "/proc/self/fd/" + std::to_string(pipe[1]);
+  ASSERT_EQ(system.Files->CreateForWriting(std::u16string(path.begin(), path.end()), piped),
+            FileSuccess);
+  EXPECT_EQ(piped->RoomLeft(), OsFile::UnknownRoom);
+  piped.reset();
+  ::close(pipe[0]);
+  ::close(pipe[1]);
 }
 
 }  // namespace

@@ -264,9 +264,10 @@ class SmallExt4 {
   const std::string& SkipReason() const { return reason_; }
   fs::path Path(const char* name) const { return dir_ / name; }
 
-  // Makes the image `name` of 8 MiB with blocks of `blockSize` bytes.
-  bool Make(const char* name, int blockSize) {
-    const std::string make = "truncate -s 8M '" + Path(name).string() + "' && mkfs.ext4 -q -F -b " +
+  // Makes the image `name` of `mebibytes` MiB with blocks of `blockSize` bytes.
+  bool Make(const char* name, int blockSize, int mebibytes = 8) {
+    const std::string make = "truncate -s " + std::to_string(mebibytes) + "M '" +
+                             Path(name).string() + "' && mkfs.ext4 -q -F -b " +
                              std::to_string(blockSize) + " '" + Path(name).string() +
                              "' >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0) reason_ = "mkfs.ext4 is missing or failed";
@@ -292,15 +293,36 @@ class SmallExt4 {
     mounted_.clear();
   }
 
-  // Fills the disk mounted at `at` with a file until `free` bytes are left to ordinary users.
-  static void LeaveFree(const fs::path& at, std::uintmax_t free) {
+  // Fills the disk mounted at `at` with a file until `free` bytes are left to ordinary users,
+  // written, or only allocated (fallocate) when `allocated`.
+  static void LeaveFree(const fs::path& at, std::uintmax_t free, bool allocated = false) {
     fs::remove(at / "filler");
     struct statvfs status;
     ::statvfs(at.c_str(), &status);
     const std::uintmax_t available = std::uintmax_t{status.f_bavail} * status.f_frsize;
     ASSERT_GT(available, free);
-    WriteFile(at / "filler", std::string(available - free, '\0'));
+    if (allocated) {
+      const int filler = ::open((at / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      ASSERT_EQ(::fallocate(filler, 0, 0, static_cast<off_t>(available - free)), 0);
+      ::close(filler);
+    } else {
+      WriteFile(at / "filler", std::string(available - free, '\0'));
+    }
     ::sync();
+  }
+
+  // Makes the image of `mebibytes` MiB with blocks of `blockSize` bytes, mounted with
+  // `options`, holding `input` as ordplan.txt and filled by `LeaveFree` (`free`, `allocated`);
+  // then copies it, so that both images are in the same state, and mounts both: the run's at
+  // Path("run.img.mnt"), the copy at Path("blocks.img.mnt"). False when the test cannot go on.
+  bool Prepare(int blockSize, int mebibytes, const char* options, const std::string& input,
+               std::uintmax_t free, bool allocated = false) {
+    if (!Make("run.img", blockSize, mebibytes) || !Mount("run.img", options)) return false;
+    WriteFile(Path("run.img.mnt") / "ordplan.txt", input);
+    LeaveFree(Path("run.img.mnt"), free, allocated);
+    UnmountAll();
+    fs::copy_file(Path("run.img"), Path("blocks.img"), fs::copy_options::overwrite_existing);
+    return Mount("run.img", options) && Mount("blocks.img", options);
   }
 
  private:
@@ -308,6 +330,26 @@ class SmallExt4 {
   std::string reason_;
   std::vector<fs::path> mounted_;
 };
+
+// Runs the program on the disk that `disks` prepared, and the 128-byte writer on the copy:
+// the run ends with "I/O error 28", and its report keeps at least what the 128-byte writer
+// keeps of the complete report `complete`, in whole 128-byte blocks, the start of `complete`.
+void ExpectAtLeastTheBlockWritersReport(const SmallExt4& disks, const std::string& complete) {
+  RunDirectory streams;
+  const int error = ::open((streams / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const Outcome outcome = Finish(
+      whole_run::Start(Command, disks.Path("run.img.mnt"), {-1, -1, error}), streams / "err");
+  ::close(error);
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.standardError, FailureMessage("EInOutError", "I/O error 28"));
+  const std::string report = ReadFile(disks.Path("run.img.mnt") / "ordplan.prn");
+  const std::string blocks =
+      BlockWriterReport(complete, disks.Path("blocks.img.mnt") / "ordplan.prn");
+  EXPECT_GE(report.size(), blocks.size());
+  EXPECT_GT(report.size(), 0u);
+  EXPECT_EQ(report.size() % 128, 0u);
+  EXPECT_TRUE(report == complete.substr(0, report.size()));
+}
 
 // A nearly full ext4 disk, with blocks of 4 KiB and of 1 KiB, with and without delayed
 // allocation, and room for a few kilobytes to 1.5 MB of the 3 MB report: the report keeps at
@@ -332,31 +374,38 @@ TEST(HostileRun, NearlyFullExt4Disk) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.blockSize << "-byte blocks, " << c.options << ", "
                                     << c.free << " bytes free");
-    if (!disks.Make("run.img", c.blockSize) || !disks.Mount("run.img", c.options)) {
+    if (!disks.Prepare(c.blockSize, 8, c.options, SevenJobs, c.free)) {
       GTEST_SKIP() << disks.SkipReason();
     }
-    const fs::path run = disks.Path("run.img.mnt"), blocks = disks.Path("blocks.img.mnt");
-    WriteFile(run / "ordplan.txt", SevenJobs);
-    SmallExt4::LeaveFree(run, c.free);
+    ExpectAtLeastTheBlockWritersReport(disks, complete);
     disks.UnmountAll();
-    fs::copy_file(disks.Path("run.img"), disks.Path("blocks.img"),
-                  fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(disks.Mount("run.img", c.options) && disks.Mount("blocks.img", c.options));
+  }
+}
 
-    RunDirectory streams;
-    const int error = ::open((streams / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const Outcome outcome =
-        Finish(whole_run::Start(Command, run, {-1, -1, error}), streams / "err");
-    ::close(error);
-    EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.standardError, FailureMessage("EInOutError", "I/O error 28"));
-    const std::string report = ReadFile(run / "ordplan.prn");
-
-    const std::uintmax_t plainSize = BlockWriterReport(complete, blocks / "ordplan.prn").size();
-    EXPECT_GE(report.size(), plainSize);
-    EXPECT_GT(report.size(), 0u);
-    EXPECT_EQ(report.size() % 128, 0u);
-    EXPECT_TRUE(report == complete.substr(0, report.size()));
+// A nearly full ext4 disk without delayed allocation (nodelalloc; data=journal implies it), in
+// every state of free space from 1.8 MB to 4 MB by 50 KB, left by a filler allocated with
+// fallocate on a 16 MiB disk of 4 KiB blocks: the 8-job report (26.7 MB) keeps at least what
+// the 128-byte writer keeps on a copy of the same disk. (A 1 MiB write that such a disk refuses
+// leaves the file's blocks fragmented, and the extent tree then takes one more block.) Under
+// an emulator, whose every run is slow, every fourth state.
+TEST(HostileRun, NearlyFullExt4DiskWithoutDelayedAllocation) {
+  SmallExt4 disks;
+  if (!disks.SkipReason().empty()) GTEST_SKIP() << disks.SkipReason();
+  std::string complete;
+  {
+    RunDirectory dir;
+    fs::copy_file(Runs() / "eight_jobs.txt", dir / "ordplan.txt");
+    ASSERT_EQ(dir.Run().exitCode, 0);
+    complete = dir.Report();
+  }
+  const std::string input = ReadFile(Runs() / "eight_jobs.txt");
+  const std::uintmax_t step = Command.size() > 1 ? 200000 : 50000;
+  for (std::uintmax_t free = 1800000; free <= 4000000; free += step) {
+    SCOPED_TRACE(testing::Message() << free << " bytes free");
+    if (!disks.Prepare(4096, 16, "nodelalloc", input, free, true)) {
+      GTEST_SKIP() << disks.SkipReason();
+    }
+    ExpectAtLeastTheBlockWritersReport(disks, complete);
     disks.UnmountAll();
   }
 }
