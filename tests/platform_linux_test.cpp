@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -44,6 +45,17 @@ TEST(LinuxProcess, ImageStartIsTheExecutablesFirstByte) {
   const void* library = reinterpret_cast<const void*>(&::write);
   EXPECT_NE(ImageStart(library, false), 0u);
   EXPECT_EQ(ImageStart(library, true), ImageStart(library, false));
+}
+
+// A real EIO on reading: a process's own memory at address 0 (/proc/self/mem) fails reads
+// with it, which is not denied access (5).
+TEST(LinuxFiles, ReadThatFailsWithInputOutputError) {
+  SystemServices system = OpenSystemServices();
+  std::unique_ptr<OsFile> input;
+  ASSERT_EQ(system.Files->OpenForReading(u"/proc/self/mem", input), FileSuccess);
+  char buffer[16];
+  std::size_t got = 0;
+  EXPECT_EQ(input->Read(buffer, sizeof buffer, got), FileResult::System(EIO));
 }
 
 // The room a file's file system says it has left: a disk's figures (here the one of the

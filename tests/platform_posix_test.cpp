@@ -169,8 +169,8 @@ TEST(PosixFiles, RealLacksOfRoom) {
   EXPECT_EQ(second, 0u);
 }
 
-// A real EIO: a pseudo-terminal whose other side has closed fails writes with EIO, and a
-// process's own memory at address 0 fails reads with it. Neither is denied access (5).
+// A real EIO: a pseudo-terminal whose other side has closed fails writes with EIO, which is
+// not denied access (5). (platform_linux_test.cpp: a read that fails with it.)
 TEST(PosixFiles, RealInputOutputErrorsKeepTheirNumber) {
   InDirectory here;
   SystemServices system = OpenSystemServices();
@@ -186,13 +186,6 @@ TEST(PosixFiles, RealInputOutputErrorsKeepTheirNumber) {
   EXPECT_EQ(report->Write("text", 4, stored), FileResult::System(EIO));
   EXPECT_EQ(stored, 0u);
   EXPECT_EQ(IoErrorMessage(report->Write("text", 4, stored)), "I/O error 5");
-
-  fs::create_symlink("/proc/self/mem", "memory.txt");
-  std::unique_ptr<OsFile> input;
-  ASSERT_EQ(system.Files->OpenForReading(u"memory.txt", input), FileSuccess);
-  char buffer[16];
-  std::size_t got = 0;
-  EXPECT_EQ(input->Read(buffer, sizeof buffer, got), FileResult::System(EIO));
 }
 
 // The executable's name as SetUpProcess takes it: the file that the system's link names (here
