@@ -37,11 +37,12 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "${NM} -C -S --defined-only ${PROGRAM} failed: ${result}")
 endif()
 
-# The function whose code holds the address.
-string(REGEX MATCHALL "[0-9a-f]+ [0-9a-f]+ [Tt] [^\n]*" functions "${symbols}")
+# The function whose code holds the address (weak ones too: inline functions that a Debug build
+# does not inline).
+string(REGEX MATCHALL "[0-9a-f]+ [0-9a-f]+ [TtWw] [^\n]*" functions "${symbols}")
 set(holder)
 foreach(function IN LISTS functions)
-  if(function MATCHES "^([0-9a-f]+) ([0-9a-f]+) [Tt] (.*)$")
+  if(function MATCHES "^([0-9a-f]+) ([0-9a-f]+) [TtWw] (.*)$")
     set(name "${CMAKE_MATCH_3}")
     math(EXPR offset "${address} - 0x${CMAKE_MATCH_1}")
     math(EXPR size "0x${CMAKE_MATCH_2}")
