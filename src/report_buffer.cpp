@@ -24,32 +24,36 @@ void ReportBuffer::Release() {
   roomAllowance_ = 0;
 }
 
-bool ReportBuffer::RoomForWholeWrite(std::size_t size) {
+std::size_t ReportBuffer::WholePart(std::size_t size) {
   if (size <= roomAllowance_) [[likely]] {
     roomAllowance_ -= size;
-    return true;
+    return size;
   }
   const std::uint64_t room = file_->RoomLeft();
   if (room == OsFile::UnknownRoom) {
     roomAllowance_ = OsFile::UnknownRoom;
-    return true;
+    return size;
   }
-  if (room < size + RoomMargin) {
-    roomAllowance_ = 0;
-    return false;
+  if (room >= size + RoomMargin) {
+    roomAllowance_ = room - RoomMargin - size;
+    return size;
   }
-  roomAllowance_ = room - RoomMargin - size;
-  return true;
+  roomAllowance_ = 0;
+  const std::uint64_t sure = room > RoomMargin ? room - RoomMargin : 0;
+  return static_cast<std::size_t>(sure - sure % TextBufferSize);  // less than `size`
 }
 
 FileResult ReportBuffer::Store(const char* bytes, std::size_t size) {
-  bool inBlocks = inBlocks_ || (size > TextBufferSize && !RoomForWholeWrite(size));
+  // The first `whole` bytes go in one write call (continued after a short count), the rest in
+  // whole blocks.
+  std::size_t whole = inBlocks_ ? 0 : size <= TextBufferSize ? size : WholePart(size);
   std::size_t done = 0;
   while (done < size) {
     // In blocks: up to the end of the block that `done` is in (the batch starts on a block
-    // boundary of the file).
+    // boundary of the file, and the whole part ends on one unless it is all of the bytes).
+    const bool inWholePart = done < whole;
     const std::size_t end =
-        inBlocks ? std::min(size, done - done % TextBufferSize + TextBufferSize) : size;
+        inWholePart ? whole : std::min(size, done - done % TextBufferSize + TextBufferSize);
     std::size_t stored = 0;
     const FileResult result = file_->Write(bytes + done, end - done, stored);
     assert(stored <= end - done);
@@ -62,8 +66,9 @@ FileResult ReportBuffer::Store(const char* bytes, std::size_t size) {
       case FileResult::Kind::Interrupted:
         break;
       case FileResult::Kind::NoRoom:
-        if (inBlocks) return result;
-        inBlocks = inBlocks_ = true;
+        if (!inWholePart) return result;
+        inBlocks_ = true;
+        whole = 0;
         break;
       default:
         return result;

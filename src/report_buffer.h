@@ -39,11 +39,11 @@ namespace ordplan {
 // A refused large write may cost room all the same: ext4 without delayed allocation spends a
 // block on the extents it leaves, and would then keep a block less than the small buffer. So
 // a write longer than a block goes whole only where the file system says it has room for it
-// and RoomMargin more (OsFile::RoomLeft); otherwise that write goes in blocks, and the next
-// one is decided anew. The file system is asked again only once the writes since have used
-// up what it said beyond the margin: one that gives no figures, or a roomy one, is asked once
-// a run. So when room runs out the file keeps at least what the small buffer's writes keep on
-// the same disk.
+// and RoomMargin more (OsFile::RoomLeft); otherwise only the whole blocks that the room less
+// the margin surely holds go in one write, the rest in blocks, and the next write is decided
+// anew. The file system is asked again only once the writes since have used up what it said
+// beyond the margin: one that gives no figures, or a roomy one, is asked once a run. So when
+// room runs out the file keeps at least what the small buffer's writes keep on the same disk.
 //
 // No operation throws: a failure is recorded in the run's PendingIoResult, which the caller
 // checks after each statement.
@@ -53,8 +53,8 @@ class ReportBuffer {
   static constexpr std::size_t BatchSize = std::size_t{1} << 20;
   static_assert(BatchSize % TextBufferSize == 0);
   // Room beyond a large write that the file system must say it has for the write to go whole:
-  // what its bookkeeping for the write may take, with a wide margin.
-  static constexpr std::uint64_t RoomMargin = BatchSize;
+  // what its bookkeeping for the write may take (extent or indirect blocks), with a wide margin.
+  static constexpr std::uint64_t RoomMargin = 64 * 1024;
 
   explicit ReportBuffer(PendingIoResult& pending) : pending_(pending) {}
   ReportBuffer(const ReportBuffer&) = delete;
@@ -107,8 +107,9 @@ class ReportBuffer {
   // Hands `size` bytes that start on a block boundary of the file to the operating system by
   // the rule above. Returns the failure that ended it, or success when all were stored.
   FileResult Store(const char* bytes, std::size_t size);
-  // Whether a write of `size` bytes may go whole as far as the file system's room goes.
-  bool RoomForWholeWrite(std::size_t size);
+  // How many of `size` bytes may go in one write as far as the file system's room goes: all,
+  // or the whole blocks that its room less RoomMargin holds (maybe none).
+  std::size_t WholePart(std::size_t size);
 
   PendingIoResult& pending_;
   std::unique_ptr<OsFile> file_;

@@ -260,12 +260,13 @@ TEST(ReportBuffer, RefusedWriteGoesOnInBlocks) {
 }
 
 // The file system is asked for its room once, and again only once the large writes since have
-// used up what it said beyond a batch's margin: one without figures, or a roomy one, is asked
-// once a run, and every batch goes whole. A batch that the room may not hold goes in blocks,
-// and the next batch is asked about again: a disk that has gained room meanwhile takes it
-// whole.
+// used up what it said beyond the margin: one without figures, or a roomy one, is asked once a
+// run, and every batch goes whole. Of a batch that the room may not hold, the whole blocks
+// that the room less the margin holds go in one write and the rest in blocks, and the next
+// batch is asked about again: a disk that has gained room meanwhile takes it whole.
 TEST(ReportBuffer, RoomIsAskedForRarelyAndBatchByBatch) {
-  const std::vector<std::size_t> blocks(Batch / Block, Block);  // a batch in blocks
+  constexpr std::size_t Margin = ReportBuffer::RoomMargin;
+  const std::vector<std::size_t> marginInBlocks(Margin / Block, Block);
   const auto calls = [](std::initializer_list<std::vector<std::size_t>> parts) {
     std::vector<std::size_t> all;
     for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
@@ -282,9 +283,12 @@ TEST(ReportBuffer, RoomIsAskedForRarelyAndBatchByBatch) {
   const Case cases[] = {
       {"no figures", false, std::nullopt, 1, {Batch, Batch, Batch, Batch, Batch}, 5 * Batch},
       {"a roomy disk", true, 1000 * Batch, 1, {Batch, Batch, Batch, Batch, Batch}, 5 * Batch},
-      // Asked at the first batch (room for three more), the fourth and the fifth.
-      {"room for four batches", true, 4 * Batch, 3, calls({{Batch, Batch, Batch}, blocks, {Block}}),
-       4 * Batch},
+      // Asked at the first batch (room for nearly three more), the fourth and the fifth.
+      {"room for four batches", true, 4 * Batch, 3,
+       calls({{Batch, Batch, Batch, Batch - Margin}, marginInBlocks, {Block}}), 4 * Batch},
+      // All in blocks; the last stores 127 bytes, and its last byte fails.
+      {"room for less than the margin", true, Margin - 1, 1,
+       calls({std::vector<std::size_t>((Margin - 1) / Block, Block), {Block, 1}}), Margin - 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -300,13 +304,15 @@ TEST(ReportBuffer, RoomIsAskedForRarelyAndBatchByBatch) {
 
   Buffered gaining;
   gaining.files.ReportsRoom = true;
-  gaining.files.WriteFailsAfter = Batch + 500;
+  gaining.files.WriteFailsAfter = Batch + 500;  // the margin less 500 bytes short of the batch
   gaining.buffer.Append(std::string(Batch, 'g'));
   gaining.files.WriteFailsAfter = 100 * Batch;  // another file deleted
   gaining.buffer.Append(std::string(Batch, 'g'));
   gaining.buffer.Close();
   EXPECT_FALSE(gaining.pending.Error.Failed());
-  EXPECT_EQ(gaining.files.WriteCalls, calls({blocks, {Batch}}));
+  const std::size_t sure = Batch + 500 - Margin - (Batch + 500 - Margin) % Block;
+  EXPECT_EQ(gaining.files.WriteCalls,
+            calls({{sure}, std::vector<std::size_t>((Batch - sure) / Block, Block), {Batch}}));
   EXPECT_EQ(gaining.Disk(), std::string(2 * Batch, 'g'));
 }
 
