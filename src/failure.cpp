@@ -79,18 +79,20 @@ char* reserve = nullptr;
 }  // namespace
 
 void WriteOutOfMemoryMessage() noexcept {
-  char text[512];
+  // Room for the longest name and the message's own texts (66 bytes), so nothing is cut.
+  char text[ExecutableNameRoom + 128];
   std::size_t length = 0;
   const auto add = [&](std::string_view part) {
     const std::size_t size = std::min(part.size(), sizeof text - length);
     std::memcpy(text + length, part.data(), size);
     length += size;
   };
-  char name[256];
+  char name[ExecutableNameRoom];
   add("Exception ");
   add(OutOfMemoryKind);
   add(" in module ");
-  add(std::string_view(name, ExecutableFileName(name)));
+  // The name never outgrows its room; the bound says so to the compiler too.
+  add(std::string_view(name, std::min(ExecutableFileName(name), sizeof name)));
   add(" at 00000000.\r\n");
   add(OutOfMemoryMessage);
   add(".\r\n\r\n");

@@ -7,11 +7,12 @@
 #include "platform.h"
 #include "run.h"
 
-int main() {
+// The arguments are ignored; argv[0] only tells the executable's name where the system cannot.
+int main(int argc, char** argv) {
   // Before anything is allocated or opened: a lack of memory from here on still ends with the
   // message, and no file of the run can take the place of a closed standard stream.
   ordplan::InstallOutOfMemoryHandler();
-  ordplan::SetUpProcess();
+  ordplan::SetUpProcess(argc > 0 ? argv[0] : nullptr);
   std::unique_ptr<ordplan::SystemServices> system;
   std::unique_ptr<ordplan::RunState> run;
   try {

@@ -100,6 +100,13 @@ class OsFile {
     return false;
   }
   virtual bool MappingLost() const { return false; }
+
+  // The bytes that the file system says it can still take (the room left to an unprivileged
+  // user, which excludes space kept for the administrator), or UnknownRoom where it gives no
+  // figures (a pipe, a terminal, a file system that reports no size). Asked before a large
+  // write (ReportBuffer); never fails.
+  static constexpr std::uint64_t UnknownRoom = UINT64_MAX;
+  virtual std::uint64_t RoomLeft() = 0;
 };
 
 // The failure that a write call which stored nothing and named no error counts as: the
@@ -149,28 +156,31 @@ class CodePage {
   virtual void Encode(std::u16string_view text, std::string& out) const = 0;
 };
 
-// The services of the system ordplan runs on that tests replace, chosen by the build. The
-// process is also set up (SetUpProcess) if that has not been done yet.
+// The services of the system ordplan runs on that tests replace, chosen by the build.
 struct SystemServices {
   std::unique_ptr<FileSystem> Files;
   std::unique_ptr<ordplan::CodePage> CodePage;
 };
 SystemServices OpenSystemServices();
 
-// Sets the process up before any file is opened, allocating nothing: the standard streams
-// that are closed are opened on the null device, so that neither the report nor the input can
-// take their place and the failure message never goes into a file of the run; and a write
-// that the system refuses (beyond a file-size limit, into a pipe or FIFO without a reader)
-// fails with an error number instead of ending the process with a signal.
-void SetUpProcess() noexcept;
+// Sets the process up, allocating nothing; main calls it once, before any file is opened: the
+// standard streams that are closed are opened on the null device, so that neither the report
+// nor the input can take their place and the failure message never goes into a file of the
+// run; a write that the system refuses (beyond a file-size limit, into a pipe or FIFO without
+// a reader) fails with an error number instead of ending the process with a signal; and the
+// executable's name is taken for the failure message, before the executable can be deleted or
+// replaced. `invokedAs` is main's argv[0] (or nullptr), the name the program was started by,
+// which names it where the system cannot (POSIX systems without /proc).
+void SetUpProcess(const char* invokedAs) noexcept;
 
 // What the failure message needs, usable at any time without allocating (also by a run that
 // has no memory left):
 // - the file name of the running executable, without its directory, in the encoding of the
 //   standard error stream, copied into `out` and cut to its size; returns the length. Room of
 //   ExecutableNameRoom bytes holds any name (255 bytes on POSIX systems, 260 UTF-16 units of
-//   up to 4 bytes each on Windows);
-// - the address at which the executable's image is loaded;
+//   up to 4 bytes each on Windows). On POSIX systems it is the name SetUpProcess took
+//   ("ordplan" before);
+// - the address at which the executable's image is loaded (its first byte);
 // - writing bytes to standard error (converted there to the console's code page where the
 //   system has one); a failed write loses them.
 std::size_t ExecutableFileName(std::span<char> out) noexcept;

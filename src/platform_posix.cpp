@@ -5,11 +5,13 @@
 // report with the first one's. A lock held elsewhere fails the open with the lock's error.
 #include "platform_posix.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,7 +25,19 @@
 #include "code_page.h"
 #include "platform.h"
 
-extern "C" char __executable_start;  // the first byte of the loaded executable (GNU ld, lld)
+// The ELF systems (Linux, the BSDs) list their loaded objects with dl_iterate_phdr; macOS has
+// no <link.h>, and its dladdr always knows the program.
+#if __has_include(<link.h>)
+#include <link.h>
+#define ORDPLAN_HAVE_DL_ITERATE_PHDR 1
+#else
+#define ORDPLAN_HAVE_DL_ITERATE_PHDR 0
+#endif
+
+// A 32-bit program without 64-bit file offsets fails on files beyond 2 GiB: writing the report
+// past it (EFBIG), opening a larger earlier report or input (EOVERFLOW). CMakeLists.txt asks
+// for them (_FILE_OFFSET_BITS=64).
+static_assert(sizeof(off_t) == 8, "files beyond 2 GiB need 64-bit file offsets (off_t)");
 
 namespace ordplan {
 
@@ -193,6 +207,16 @@ class PosixFile final : public OsFile {
     return ::close(descriptor) == 0 ? FileSuccess : Failure(errno);
   }
 
+  // The file system's blocks available to unprivileged users; a file system of no blocks
+  // (f_blocks 0: pipes, most pseudo file systems) gives no figures.
+  std::uint64_t RoomLeft() override {
+    struct statvfs status;
+    if (::fstatvfs(descriptor_, &status) != 0 || status.f_blocks == 0) return UnknownRoom;
+    const std::uint64_t blocks = status.f_bavail, blockSize = status.f_frsize;
+    if (blockSize != 0 && blocks > UnknownRoom / blockSize) return UnknownRoom;
+    return blocks * blockSize;
+  }
+
  private:
   // The bytes a mapping spans at most: 16 MiB, so that the pages it holds count little towards
   // the process's memory.
@@ -292,27 +316,74 @@ class PosixCodePage final : public CodePage {
   }
 };
 
-// The executable's path as the process started, taken by SetUpProcess: the executable may be
-// deleted or replaced during the run, and the system then names it "PATH (deleted)".
-char startPath[PATH_MAX];
-std::size_t startPathLength = 0;
+// The executable's file name as the process started, taken by SetUpProcess: the executable may
+// be deleted or replaced during the run.
+char startName[ExecutableNameRoom];
+std::size_t startNameLength = 0;
 
-void TakeStartPath() noexcept {
-  const ssize_t length = ::readlink("/proc/self/exe", startPath, sizeof startPath - 1);
-  if (length <= 0) return;
-  startPath[length] = '\0';
-  constexpr std::string_view deleted = " (deleted)";
-  const std::string_view path(startPath, static_cast<std::size_t>(length));
-  struct stat status;
-  if (path.ends_with(deleted) && ::stat(startPath, &status) != 0) {
-    startPath[path.size() - deleted.size()] = '\0';
-    startPathLength = path.size() - deleted.size();
-  } else {
-    startPathLength = path.size();
+#if ORDPLAN_HAVE_DL_ITERATE_PHDR
+// What FindImage looks for among the loaded objects, and what it found.
+struct ImageSearch {
+  std::uintptr_t code;
+  std::uintptr_t start = 0;
+};
+
+// dl_iterate_phdr's callback: the object one of whose loaded segments holds the code; its start
+// is that of its lowest segment, on a page boundary, as the loader maps it.
+int FindImage(dl_phdr_info* object, std::size_t, void* data) {
+  auto& search = *static_cast<ImageSearch*>(data);
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  std::uintptr_t lowest = UINTPTR_MAX;
+  bool holds = false;
+  for (int i = 0; i < object->dlpi_phnum; ++i) {
+    const auto& segment = object->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD) continue;
+    const std::uintptr_t begin = object->dlpi_addr + segment.p_vaddr;
+    lowest = std::min(lowest, begin - begin % page);
+    holds = holds || (search.code >= begin && search.code - begin < segment.p_memsz);
   }
+  if (!holds) return 0;
+  search.start = lowest;
+  return 1;
 }
+#endif
 
 }  // namespace
+
+std::size_t ExecutableNameAtStart(const char* link, const char* invokedAs,
+                                  std::span<char> out) noexcept {
+  char path[PATH_MAX];
+  std::string_view name = "ordplan";
+  const ssize_t length = ::readlink(link, path, sizeof path - 1);
+  if (length > 0) {
+    path[length] = '\0';
+    name = std::string_view(path, static_cast<std::size_t>(length));
+    constexpr std::string_view deleted = " (deleted)";
+    struct stat status;
+    if (name.ends_with(deleted) && ::stat(path, &status) != 0) name.remove_suffix(deleted.size());
+  } else if (invokedAs != nullptr) {
+    name = invokedAs;
+  }
+  name = name.substr(name.find_last_of('/') + 1);
+  if (name.empty()) name = "ordplan";
+  const std::size_t copied = std::min(name.size(), out.size());
+  std::memcpy(out.data(), name.data(), copied);
+  return copied;
+}
+
+std::uintptr_t ImageStart(const void* code, bool askDladdr) noexcept {
+  Dl_info image;
+  if (askDladdr && ::dladdr(code, &image) != 0 && image.dli_fbase != nullptr) {
+    return reinterpret_cast<std::uintptr_t>(image.dli_fbase);
+  }
+#if ORDPLAN_HAVE_DL_ITERATE_PHDR
+  ImageSearch search{reinterpret_cast<std::uintptr_t>(code)};
+  ::dl_iterate_phdr(FindImage, &search);
+  return search.start;
+#else
+  return 0;
+#endif
+}
 
 FileResult WriteOnce(ssize_t (*write)(int, const void*, std::size_t), int descriptor,
                      const void* data, std::size_t size, std::size_t& stored) {
@@ -327,10 +398,7 @@ FileResult WriteOnce(ssize_t (*write)(int, const void*, std::size_t), int descri
 
 FileResult NothingStoredError() noexcept { return FileResult::System(EIO); }
 
-void SetUpProcess() noexcept {
-  static bool done = false;
-  if (done) return;
-  done = true;
+void SetUpProcess(const char* invokedAs) noexcept {
   // A closed standard stream would be the lowest free descriptor, which the report or the
   // input would then take: the failure message would go into the report. Each one closed is
   // opened on /dev/null (the lowest free descriptor is the one closed); where even that
@@ -346,23 +414,19 @@ void SetUpProcess() noexcept {
   // only loses the message.
   ::signal(SIGXFSZ, SIG_IGN);
   ::signal(SIGPIPE, SIG_IGN);
-  TakeStartPath();
+  startNameLength = ExecutableNameAtStart("/proc/self/exe", invokedAs, startName);
 }
 
 std::size_t ExecutableFileName(std::span<char> out) noexcept {
-  if (startPathLength == 0) TakeStartPath();
-  std::string_view name = "ordplan";
-  if (startPathLength > 0) {
-    const std::string_view path(startPath, startPathLength);
-    name = path.substr(path.find_last_of('/') + 1);
-  }
+  const std::string_view name =
+      startNameLength > 0 ? std::string_view(startName, startNameLength) : "ordplan";
   const std::size_t length = std::min(name.size(), out.size());
   std::memcpy(out.data(), name.data(), length);
   return length;
 }
 
 std::uintptr_t ImageBase() noexcept {
-  return reinterpret_cast<std::uintptr_t>(&__executable_start);
+  return ImageStart(reinterpret_cast<const void*>(&ImageBase), true);
 }
 
 std::string SystemErrorText(int number) {
@@ -438,7 +502,6 @@ void WriteStandardErrorDirectly(std::string_view bytes) noexcept {
 }
 
 SystemServices OpenSystemServices() {
-  SetUpProcess();
   return SystemServices{std::make_unique<PosixFileSystem>(), std::make_unique<PosixCodePage>()};
 }
 

@@ -60,7 +60,8 @@ std::wstring WideName(std::u16string_view name) { return std::wstring(name.begin
 
 class WindowsFile final : public OsFile {
  public:
-  explicit WindowsFile(HANDLE handle) : handle_(handle) {}
+  // `folder`: the folder that holds the file, as the file was named ("" for the current one).
+  WindowsFile(HANDLE handle, std::wstring folder) : handle_(handle), folder_(std::move(folder)) {}
   ~WindowsFile() override {
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
   }
@@ -88,9 +89,26 @@ class WindowsFile final : public OsFile {
     return ::CloseHandle(handle) ? FileSuccess : LastError();
   }
 
+  // The room that the file's disk leaves to this user (a disk quota included).
+  std::uint64_t RoomLeft() override {
+    ULARGE_INTEGER available;
+    if (!::GetDiskFreeSpaceExW(folder_.empty() ? nullptr : folder_.c_str(), &available, nullptr,
+                               nullptr)) {
+      return UnknownRoom;
+    }
+    return available.QuadPart;
+  }
+
  private:
   HANDLE handle_;
+  std::wstring folder_;
 };
+
+// The folder part of a file's name, with its last separator ("" for a name without one).
+std::wstring Folder(const std::wstring& path) {
+  const std::size_t separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
 
 class WindowsFileSystem final : public FileSystem {
  public:
@@ -108,7 +126,7 @@ class WindowsFileSystem final : public FileSystem {
     const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
-    file = std::make_unique<WindowsFile>(handle);
+    file = std::make_unique<WindowsFile>(handle, Folder(path));
     return FileSuccess;
   }
 
@@ -117,7 +135,7 @@ class WindowsFileSystem final : public FileSystem {
     const HANDLE handle = ::CreateFileW(WideName(name).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
-    file = std::make_unique<WindowsFile>(handle);
+    file = std::make_unique<WindowsFile>(handle, std::wstring());  // only read
     return FileSuccess;
   }
 
@@ -202,9 +220,10 @@ std::unique_ptr<CodePage> OpenWindowsCodePage(unsigned int codePage) {
   return std::make_unique<WindowsCodePage>(codePage);
 }
 
-void SetUpProcess() noexcept {
-  // A closed standard handle is no descriptor that a file could take, and no signal ends a
-  // process whose write fails: nothing to set up.
+void SetUpProcess(const char*) noexcept {
+  // A closed standard handle is no descriptor that a file could take, no signal ends a process
+  // whose write fails, and the system names the executable whenever asked (GetModuleFileNameW,
+  // also once it is renamed): nothing to set up.
 }
 
 std::size_t ExecutableFileName(std::span<char> out) noexcept {
@@ -329,7 +348,6 @@ void WriteStandardErrorDirectly(std::string_view bytes) noexcept {
 }
 
 SystemServices OpenSystemServices() {
-  SetUpProcess();
   const UINT ansiCodePage = ::GetACP();  // taken once, for the whole run
   return SystemServices{std::make_unique<WindowsFileSystem>(), OpenWindowsCodePage(ansiCodePage)};
 }

@@ -7,10 +7,13 @@ namespace ordplan {
 
 void ReportBuffer::Open(std::unique_ptr<OsFile> file) {
   file_ = std::move(file);
-  if (!batch_) batch_ = std::make_unique_for_overwrite<char[]>(BatchSize);
+  // Allocated without zeroing its bytes, which are always written before they are read
+  // (std::make_unique_for_overwrite says the same, but libc++ has it only from version 16).
+  if (!batch_) batch_.reset(new char[BatchSize]);
   fill_ = 0;
   writeFailed_ = false;
   inBlocks_ = false;
+  roomAllowance_ = 0;
 }
 
 void ReportBuffer::Release() {
@@ -18,15 +21,39 @@ void ReportBuffer::Release() {
   fill_ = 0;
   writeFailed_ = false;
   inBlocks_ = false;
+  roomAllowance_ = 0;
+}
+
+std::size_t ReportBuffer::WholePart(std::size_t size) {
+  if (size <= roomAllowance_) [[likely]] {
+    roomAllowance_ -= size;
+    return size;
+  }
+  const std::uint64_t room = file_->RoomLeft();
+  if (room == OsFile::UnknownRoom) {
+    roomAllowance_ = OsFile::UnknownRoom;
+    return size;
+  }
+  if (room >= size + RoomMargin) {
+    roomAllowance_ = room - RoomMargin - size;
+    return size;
+  }
+  roomAllowance_ = 0;
+  const std::uint64_t sure = room > RoomMargin ? room - RoomMargin : 0;
+  return static_cast<std::size_t>(sure - sure % TextBufferSize);  // less than `size`
 }
 
 FileResult ReportBuffer::Store(const char* bytes, std::size_t size) {
+  // The first `whole` bytes go in one write call (continued after a short count), the rest in
+  // whole blocks.
+  std::size_t whole = inBlocks_ ? 0 : size <= TextBufferSize ? size : WholePart(size);
   std::size_t done = 0;
   while (done < size) {
     // In blocks: up to the end of the block that `done` is in (the batch starts on a block
-    // boundary of the file).
+    // boundary of the file, and the whole part ends on one unless it is all of the bytes).
+    const bool inWholePart = done < whole;
     const std::size_t end =
-        inBlocks_ ? std::min(size, done - done % TextBufferSize + TextBufferSize) : size;
+        inWholePart ? whole : std::min(size, done - done % TextBufferSize + TextBufferSize);
     std::size_t stored = 0;
     const FileResult result = file_->Write(bytes + done, end - done, stored);
     assert(stored <= end - done);
@@ -39,8 +66,9 @@ FileResult ReportBuffer::Store(const char* bytes, std::size_t size) {
       case FileResult::Kind::Interrupted:
         break;
       case FileResult::Kind::NoRoom:
-        if (inBlocks_) return result;
+        if (!inWholePart) return result;
         inBlocks_ = true;
+        whole = 0;
         break;
       default:
         return result;
@@ -50,9 +78,10 @@ FileResult ReportBuffer::Store(const char* bytes, std::size_t size) {
 }
 
 void ReportBuffer::HandOver() {
+  assert(file_ != nullptr);  // text is appended only to an open file
   // After a failed write nothing more reaches the file (one append may fill several batches).
   if (!writeFailed_) {
-    const FileResult error = file_ ? Store(batch_.get(), fill_) : ErrorAccessDenied;
+    const FileResult error = Store(batch_.get(), fill_);
     if (error.Failed()) {
       pending_.Record(error);
       writeFailed_ = true;

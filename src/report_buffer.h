@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -35,8 +36,14 @@ namespace ordplan {
 //   block boundaries (the current block finished first), as the small buffer writes it,
 //   until one fails, which ends the run with its number;
 // - any other failure ends the run at once with its number: it is not tried again.
-// So when room runs out the file keeps at least what the small buffer's writes keep on the
-// same disk.
+// A refused large write may cost room all the same: ext4 without delayed allocation spends a
+// block on the extents it leaves, and would then keep a block less than the small buffer. So
+// a write longer than a block goes whole only where the file system says it has room for it
+// and RoomMargin more (OsFile::RoomLeft); otherwise only the whole blocks that the room less
+// the margin surely holds go in one write, the rest in blocks, and the next write is decided
+// anew. The file system is asked again only once the writes since have used up what it said
+// beyond the margin: one that gives no figures, or a roomy one, is asked once a run. So when
+// room runs out the file keeps at least what the small buffer's writes keep on the same disk.
 //
 // No operation throws: a failure is recorded in the run's PendingIoResult, which the caller
 // checks after each statement.
@@ -45,6 +52,9 @@ class ReportBuffer {
   static constexpr std::size_t TextBufferSize = 128;
   static constexpr std::size_t BatchSize = std::size_t{1} << 20;
   static_assert(BatchSize % TextBufferSize == 0);
+  // Room beyond a large write that the file system must say it has for the write to go whole:
+  // what its bookkeeping for the write may take (extent or indirect blocks), with a wide margin.
+  static constexpr std::uint64_t RoomMargin = 64 * 1024;
 
   explicit ReportBuffer(PendingIoResult& pending) : pending_(pending) {}
   ReportBuffer(const ReportBuffer&) = delete;
@@ -97,6 +107,9 @@ class ReportBuffer {
   // Hands `size` bytes that start on a block boundary of the file to the operating system by
   // the rule above. Returns the failure that ended it, or success when all were stored.
   FileResult Store(const char* bytes, std::size_t size);
+  // How many of `size` bytes may go in one write as far as the file system's room goes: all,
+  // or the whole blocks that its room less RoomMargin holds (maybe none).
+  std::size_t WholePart(std::size_t size);
 
   PendingIoResult& pending_;
   std::unique_ptr<OsFile> file_;
@@ -104,6 +117,8 @@ class ReportBuffer {
   std::size_t fill_ = 0;
   bool writeFailed_ = false;
   bool inBlocks_ = false;  // a lack of room was met: the rest goes in whole blocks
+  // Bytes that may still go in whole writes before the file system is asked again.
+  std::uint64_t roomAllowance_ = 0;
 };
 
 }  // namespace ordplan

@@ -139,8 +139,9 @@ TEST(PosixFiles, WriteMakesOneCallAndSaysWhatItAnswered) {
 }
 
 // The real lacks of room: a full device, and the file-size limit (whose signal the process
-// ignores, SetUpProcess).
+// ignores once it is set up, as main sets it up).
 TEST(PosixFiles, RealLacksOfRoom) {
+  SetUpProcess(nullptr);
   InDirectory here;
   SystemServices system = OpenSystemServices();
   if (fs::exists("/dev/full")) {
@@ -168,8 +169,8 @@ TEST(PosixFiles, RealLacksOfRoom) {
   EXPECT_EQ(second, 0u);
 }
 
-// A real EIO: a pseudo-terminal whose other side has closed fails writes with EIO, and a
-// process's own memory at address 0 fails reads with it. Neither is denied access (5).
+// A real EIO: a pseudo-terminal whose other side has closed fails writes with EIO, which is
+// not denied access (5). (platform_linux_test.cpp: a read that fails with it.)
 TEST(PosixFiles, RealInputOutputErrorsKeepTheirNumber) {
   InDirectory here;
   SystemServices system = OpenSystemServices();
@@ -185,13 +186,43 @@ TEST(PosixFiles, RealInputOutputErrorsKeepTheirNumber) {
   EXPECT_EQ(report->Write("text", 4, stored), FileResult::System(EIO));
   EXPECT_EQ(stored, 0u);
   EXPECT_EQ(IoErrorMessage(report->Write("text", 4, stored)), "I/O error 5");
+}
 
-  fs::create_symlink("/proc/self/mem", "memory.txt");
-  std::unique_ptr<OsFile> input;
-  ASSERT_EQ(system.Files->OpenForReading(u"memory.txt", input), FileSuccess);
-  char buffer[16];
-  std::size_t got = 0;
-  EXPECT_EQ(input->Read(buffer, sizeof buffer, got), FileResult::System(EIO));
+// The executable's name as SetUpProcess takes it: the file that the system's link names (here
+// links of the test's own), without the " (deleted)" the system adds to a file that is gone;
+// where there is no such link (no /proc), the file name the program was started by (argv[0]).
+TEST(PosixProcess, ExecutableNameAtStart) {
+  InDirectory here;
+  std::ofstream("kept (deleted)") << "a file really named so";
+  const std::string kept = (fs::current_path() / "kept (deleted)").string();
+  fs::create_symlink("/usr/local/bin/ordplan-copy", "installed");
+  fs::create_symlink("/tmp/no/such/dir/gone (deleted)", "deleted");
+  fs::create_symlink(kept, "really named so");
+  fs::create_symlink("/usr/bin/", "directory");
+  struct Case {
+    const char* link;
+    const char* invokedAs;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"installed", "/bin/elsewhere", "ordplan-copy"},
+      {"deleted", nullptr, "gone"},
+      {"really named so", nullptr, "kept (deleted)"},
+      {"no such link", "/usr/local/bin/plan-2", "plan-2"},
+      {"no such link", "plan-3", "plan-3"},
+      {"no such link", "./relative/plan-4", "plan-4"},
+      {"no such link", nullptr, "ordplan"},
+      {"no such link", "", "ordplan"},
+      {"no such link", "ends/with/", "ordplan"},
+      {"directory", "plan-5", "ordplan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.link << ", " << (c.invokedAs ? c.invokedAs : "nullptr"));
+    char name[ExecutableNameRoom];
+    EXPECT_EQ(std::string(name, ExecutableNameAtStart(c.link, c.invokedAs, name)), c.name);
+  }
+  char cut[5];
+  EXPECT_EQ(std::string(cut, ExecutableNameAtStart("installed", nullptr, cut)), "ordpl");
 }
 
 // A regular file is read through windows of a memory mapping, views ending where the file does;

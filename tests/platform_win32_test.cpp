@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -259,6 +261,29 @@ TEST_F(FileTest, FullDiskIsALackOfRoom) {
   std::size_t stored = 99;
   EXPECT_EQ(full->Write("text", 4, stored), FileResult::NoRoom(ERROR_DISK_FULL));
   EXPECT_EQ(stored, 0u);
+}
+
+// The room the report's disk leaves the user, as GetDiskFreeSpaceExW tells it for the file's
+// folder, or for the current disk where the file was named without one.
+TEST_F(FileTest, RoomLeftIsTheDisksRoomForTheUser) {
+  std::unique_ptr<OsFile> named, relative;
+  ASSERT_EQ(files_->CreateForWriting(Name("named.prn"), named), FileSuccess);
+  const fs::path previous = fs::current_path();
+  fs::current_path(Path(""));
+  const FileResult created = files_->CreateForWriting(u"relative.prn", relative);
+  fs::current_path(previous);
+  ASSERT_EQ(created, FileSuccess);
+  ULARGE_INTEGER available;
+  ASSERT_TRUE(::GetDiskFreeSpaceExW(Path("").c_str(), &available, nullptr, nullptr));
+  for (OsFile* file : {named.get(), relative.get()}) {
+    const std::uint64_t room = file->RoomLeft();
+    EXPECT_NE(room, OsFile::UnknownRoom);
+    // Other programs may write the disk meanwhile.
+    const std::uint64_t expected = available.QuadPart;
+    EXPECT_LT(room > expected ? room - expected : expected - room, std::uint64_t{1} << 30);
+  }
+  named->Close();
+  relative->Close();
 }
 
 // The name of the running executable, and the image it runs from.

@@ -175,7 +175,9 @@ std::string PlainBufferReport(MemoryFileSystem& files, const std::vector<std::st
 
 // A disk that refuses large writes whole (ext4 nearly full) still keeps what the plain
 // 128-byte buffer would have stored, byte for byte, whichever write the disk fills up in: a
-// batch's, the close's or the whole blocks that a failure elsewhere hands over.
+// batch's, the close's or the whole blocks that a failure elsewhere hands over. So does one
+// that also loses a block of room to each refused write (ext4 without delayed allocation),
+// where it says how much room it has.
 TEST(ReportBuffer, RefusedLargeWritesKeepWhatTheSmallBufferWould) {
   std::vector<std::string> statements;
   std::string full;
@@ -183,16 +185,26 @@ TEST(ReportBuffer, RefusedLargeWritesKeepWhatTheSmallBufferWould) {
     statements.push_back(std::string(static_cast<std::size_t>(60 + i % 67), 'a' + i % 26));
     full += statements.back();
   }
-  for (const std::size_t wholeFailureAbove : {std::size_t{128}, std::size_t{4096}}) {
+  struct Disk {
+    std::size_t wholeFailureAbove;
+    std::size_t refusalCost;
+    bool reportsRoom;
+  };
+  for (const Disk disk :
+       {Disk{128, 0, false}, Disk{4096, 0, false}, Disk{128, 4096, true}, Disk{4096, 4096, true}}) {
     for (const std::size_t free :
          {std::size_t{0}, std::size_t{1}, std::size_t{127}, std::size_t{128}, std::size_t{129},
-          std::size_t{599040}, std::size_t{599041}, Batch - 1, Batch, Batch + 130, 2 * Batch + 4000,
-          full.size() - 1, full.size()}) {
+          std::size_t{599040}, std::size_t{599041}, Batch - 1, Batch, Batch + 130, 2 * Batch - 1,
+          2 * Batch, 2 * Batch + 1, 2 * Batch + 4000, full.size() - 1, full.size()}) {
       SCOPED_TRACE(testing::Message()
-                   << "free " << free << ", whole failure above " << wholeFailureAbove);
+                   << "free " << free << ", whole failure above " << disk.wholeFailureAbove
+                   << ", a refusal costs " << disk.refusalCost << ", room reported "
+                   << disk.reportsRoom);
       Buffered b;
       b.files.WriteFailsAfter = free;
-      b.files.WholeFailureAbove = wholeFailureAbove;
+      b.files.WholeFailureAbove = disk.wholeFailureAbove;
+      b.files.RefusalCost = disk.refusalCost;
+      b.files.ReportsRoom = disk.reportsRoom;
       bool failed = false;
       for (const std::string& statement : statements) {
         b.buffer.Append(statement);
@@ -203,7 +215,8 @@ TEST(ReportBuffer, RefusedLargeWritesKeepWhatTheSmallBufferWould) {
                 failed || free < full.size() ? FileResult::System(28) : FileSuccess);
       MemoryFileSystem plain;
       plain.WriteFailsAfter = free;
-      plain.WholeFailureAbove = wholeFailureAbove;
+      plain.WholeFailureAbove = disk.wholeFailureAbove;
+      plain.RefusalCost = disk.refusalCost;
       const std::string expected = PlainBufferReport(plain, statements);
       EXPECT_EQ(b.Disk().size(), expected.size());
       EXPECT_TRUE(b.Disk() == expected);
@@ -244,6 +257,63 @@ TEST(ReportBuffer, RefusedWriteGoesOnInBlocks) {
   expected.insert(expected.end(), 2 * Batch / Block + 2, Block);
   expected.push_back(300 - 2 * Block);
   EXPECT_EQ(later.files.WriteCalls, expected);
+}
+
+// The file system is asked for its room once, and again only once the large writes since have
+// used up what it said beyond the margin: one without figures, or a roomy one, is asked once a
+// run, and every batch goes whole. Of a batch that the room may not hold, the whole blocks
+// that the room less the margin holds go in one write and the rest in blocks, and the next
+// batch is asked about again: a disk that has gained room meanwhile takes it whole.
+TEST(ReportBuffer, RoomIsAskedForRarelyAndBatchByBatch) {
+  constexpr std::size_t Margin = ReportBuffer::RoomMargin;
+  const std::vector<std::size_t> marginInBlocks(Margin / Block, Block);
+  const auto calls = [](std::initializer_list<std::vector<std::size_t>> parts) {
+    std::vector<std::size_t> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  struct Case {
+    const char* name;
+    bool reportsRoom;
+    std::optional<std::size_t> room;
+    std::size_t queries;
+    std::vector<std::size_t> writeCalls;
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {"no figures", false, std::nullopt, 1, {Batch, Batch, Batch, Batch, Batch}, 5 * Batch},
+      {"a roomy disk", true, 1000 * Batch, 1, {Batch, Batch, Batch, Batch, Batch}, 5 * Batch},
+      // Asked at the first batch (room for nearly three more), the fourth and the fifth.
+      {"room for four batches", true, 4 * Batch, 3,
+       calls({{Batch, Batch, Batch, Batch - Margin}, marginInBlocks, {Block}}), 4 * Batch},
+      // All in blocks; the last stores 127 bytes, and its last byte fails.
+      {"room for less than the margin", true, Margin - 1, 1,
+       calls({std::vector<std::size_t>((Margin - 1) / Block, Block), {Block, 1}}), Margin - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Buffered b;
+    b.files.ReportsRoom = c.reportsRoom;
+    b.files.WriteFailsAfter = c.room;
+    b.files.WholeFailureAbove = Block;
+    for (int i = 0; i < 5; ++i) b.buffer.Append(std::string(Batch, 'q'));
+    EXPECT_EQ(b.files.RoomQueries, c.queries);
+    EXPECT_EQ(b.files.WriteCalls, c.writeCalls);
+    EXPECT_EQ(b.Disk().size(), c.kept);
+  }
+
+  Buffered gaining;
+  gaining.files.ReportsRoom = true;
+  gaining.files.WriteFailsAfter = Batch + 500;  // the margin less 500 bytes short of the batch
+  gaining.buffer.Append(std::string(Batch, 'g'));
+  gaining.files.WriteFailsAfter = 100 * Batch;  // another file deleted
+  gaining.buffer.Append(std::string(Batch, 'g'));
+  gaining.buffer.Close();
+  EXPECT_FALSE(gaining.pending.Error.Failed());
+  const std::size_t sure = Batch + 500 - Margin - (Batch + 500 - Margin) % Block;
+  EXPECT_EQ(gaining.files.WriteCalls,
+            calls({{sure}, std::vector<std::size_t>((Batch - sure) / Block, Block), {Batch}}));
+  EXPECT_EQ(gaining.Disk(), std::string(2 * Batch, 'g'));
 }
 
 // Every answer a write call may give, at every write call of a handing over: an interruption

@@ -1,23 +1,20 @@
-// Whole runs of the built executable, each in a fresh temporary directory.
+// Whole runs of the built executable, each in a fresh temporary directory: those that every
+// POSIX system (and Wine, but for a few) can run; run_linux_test.cpp adds those that need
+// Linux.
 //
 // Usage: ordplan_run_tests EXECUTABLE [WRAPPER...]; a wrapper such as wine is put in front of
 // the executable. Reports are compared byte for byte with the files in tests/runs.
+#include "run_test.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/file.h>
-#include <sys/mount.h>
-#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -28,38 +25,53 @@
 
 #include "whole_run.h"
 
+namespace run_test {
+
+std::vector<std::string> Command;
+
+std::string FailureMessage(const std::string& kind, const std::string& message) {
+  return whole_run::FailureMessage(fs::path(Command.back()).filename().string(), kind, message);
+}
+
+whole_run::Outcome RunDirectory::Run(std::optional<rlim_t> fileSizeLimit) const {
+  return RunCommand(Command, -1, [fileSizeLimit] {
+    if (fileSizeLimit) {
+      const rlimit limit{*fileSizeLimit, *fileSizeLimit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+  });
+}
+
+const std::string SevenJobs =
+    "7\r\nA 3 4\r\nB 2 3\r\nC 4 12\r\nD 5 9\r\nE 1 2\r\nF 6 30\r\nG 2 8\r\n";
+
+std::string SevenJobReport() {
+  static const std::string report = [] {
+    RunDirectory dir;
+    whole_run::WriteFile(dir / "ordplan.txt", SevenJobs);
+    EXPECT_EQ(dir.Run().exitCode, 0);
+    return dir.Report();
+  }();
+  return report;
+}
+
+whole_run::Outcome Finish(pid_t child, const fs::path& errorFile) {
+  whole_run::Outcome outcome;
+  outcome.exitCode = whole_run::Wait(child);
+  outcome.standardError = std::regex_replace(whole_run::ReadFile(errorFile),
+                                             std::regex(" at [0-9A-F]{8}\\."), " at ########.");
+  return outcome;
+}
+
+}  // namespace run_test
+
 namespace {
 
-namespace fs = std::filesystem;
+using namespace run_test;
 using whole_run::Outcome;
 using whole_run::ReadFile;
 using whole_run::Runs;
 using whole_run::WriteFile;
-
-std::vector<std::string> Command;  // the wrapper, then the executable
-
-std::string ModuleName() { return fs::path(Command.back()).filename().string(); }
-
-// The standard-error message of a failure of `kind` with `message`, the location masked.
-std::string FailureMessage(const std::string& kind, const std::string& message) {
-  return whole_run::FailureMessage(ModuleName(), kind, message);
-}
-
-// A fresh directory in which to run the program once.
-class RunDirectory : public whole_run::RunDirectory {
- public:
-  RunDirectory() : whole_run::RunDirectory("ordplan-run-") {}
-
-  // Runs the program here; `fileSizeLimit` limits the size of the files it writes.
-  Outcome Run(std::optional<rlim_t> fileSizeLimit = std::nullopt) const {
-    return RunCommand(Command, -1, [fileSizeLimit] {
-      if (fileSizeLimit) {
-        const rlimit limit{*fileSizeLimit, *fileSizeLimit};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-      }
-    });
-  }
-};
 
 // Inputs whose reports are kept in tests/runs as NAME.txt and NAME.prn.
 TEST(WholeRun, GoldenReports) {
@@ -91,6 +103,47 @@ TEST(WholeRun, EightJobsReportIsTheSameEverywhere) {
   EXPECT_EQ(report.size(), 26681685u);
   EXPECT_EQ(whole_run::Sha256(report),
             "c1ba0b3e02438baf1786c1d21fdea330a2a4ef4e7e1374b9444acc332dcc9ab0");
+}
+
+// Files beyond 2 GiB, which a 32-bit program handles only with 64-bit file offsets (without
+// them it fails at once with "I/O error 75", EOVERFLOW): an earlier report of 3 GiB is emptied
+// and the report written, and an input of 3 GiB (the job list, then a tail that the run never
+// reads) is read. Both are sparse, so they cost no disk.
+TEST(WholeRun, FilesBeyondTwoGibibytes) {
+  constexpr std::uintmax_t ThreeGibibytes = std::uintmax_t{3} << 30;
+  const std::string golden = ReadFile(Runs() / "three_jobs.prn");
+  for (const char* large : {"ordplan.prn", "ordplan.txt"}) {
+    SCOPED_TRACE(large);
+    RunDirectory dir;
+    fs::copy_file(Runs() / "three_jobs.txt", dir / "ordplan.txt");
+    WriteFile(dir / "ordplan.prn", "an earlier report\r\n");
+    fs::resize_file(dir / large, ThreeGibibytes);
+    const Outcome outcome = dir.Run();
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.standardOutput, "");
+    EXPECT_EQ(outcome.standardError, "");
+    const std::uintmax_t size = fs::file_size(dir / "ordplan.prn");
+    EXPECT_EQ(size, golden.size());
+    if (size == golden.size()) {  // never 3 GiB into memory
+      EXPECT_EQ(dir.Report(), golden);
+    }
+  }
+}
+
+// The 10-job report, 2.87 GB, beyond 2 GiB, is the same everywhere too: pinned by its SHA-256,
+// taken from the x86-64 build. A 32-bit program without 64-bit file offsets stops it at
+// 2,147,483,647 bytes with "I/O error 27" (EFBIG). Run by the test large_runs, which the i686
+// preset registers (ORDPLAN_LARGE_RUNS).
+TEST(LargeRun, TenJobReportIsTheSameEverywhere) {
+  RunDirectory dir;
+  fs::copy_file(fs::path(ORDPLAN_BENCH_INPUTS_DIR) / "jobs10.txt", dir / "ordplan.txt");
+  const Outcome outcome = dir.Run();
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.standardError, "");
+  std::uintmax_t size = 0;
+  EXPECT_EQ(whole_run::Sha256OfFile(dir / "ordplan.prn", size),
+            "13d6b50d4f72858e2465b889c882a8b573de31431b29421b5946c4186e87a846");
+  EXPECT_EQ(size, 2865641788u);
 }
 
 struct FailureCase {
@@ -249,121 +302,6 @@ TEST(WholeRun, FileSizeLimit) {
   }
 }
 
-// What a writer of 128-byte blocks keeps of `report` in a file at `path` under a file-size
-// limit of `limit` bytes: one write call a block, whatever count it returns, up to the first
-// call that fails. This process is bound by the limit meanwhile (only its soft limit, which
-// it then raises again), its signal ignored.
-std::string BlockWriterReport(const std::string& report, rlim_t limit, const fs::path& path) {
-  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  EXPECT_GE(file, 0);
-  rlimit saved;
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  const rlimit bound{limit, saved.rlim_max};
-  const auto signal = ::signal(SIGXFSZ, SIG_IGN);
-  EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &bound), 0);
-  for (std::size_t at = 0; at < report.size(); at += 128) {
-    if (::write(file, report.data() + at, std::min<std::size_t>(128, report.size() - at)) < 0) {
-      break;
-    }
-  }
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, signal);
-  ::close(file);
-  return ReadFile(path);
-}
-
-// Runs the program in `dir` under a file-size limit, its standard error through a pipe (a file
-// would be bound by the limit too). Nothing when the run has not ended by `deadline`: it is
-// then killed.
-std::optional<Outcome> RunUnderLimit(const fs::path& dir, rlim_t limit,
-                                     std::chrono::steady_clock::time_point deadline) {
-  int pipe[2];
-  if (::pipe2(pipe, O_CLOEXEC) != 0) return Outcome{};
-  const pid_t child = whole_run::Start(Command, dir, {-1, -1, pipe[1]}, [limit] {
-    const rlimit bound{limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &bound);
-  });
-  ::close(pipe[1]);
-  // Readable when the child has ended.
-  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-  std::string error;
-  int status = 0;
-  bool done = false;
-  while (!done) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    pollfd waiting[2] = {{pipe[0], POLLIN, 0}, {ended, POLLIN, 0}};
-    if (left.count() <= 0 || ::poll(waiting, 2, static_cast<int>(left.count())) <= 0) break;
-    if (waiting[0].revents != 0) {
-      char buffer[4096];
-      const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
-      if (got > 0) error.append(buffer, static_cast<std::size_t>(got));
-      if (got <= 0) waiting[0].fd = -1;
-    }
-    done = waiting[1].revents != 0 && ::waitpid(child, &status, WNOHANG) == child;
-  }
-  if (done) {
-    // What is still in the pipe.
-    char buffer[4096];
-    ::fcntl(pipe[0], F_SETFL, O_NONBLOCK);
-    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
-      error.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-  ::close(pipe[0]);
-  ::close(ended);
-  if (!done) {
-    ::kill(child, SIGKILL);
-    whole_run::Wait(child);
-    return std::nullopt;
-  }
-  Outcome outcome;
-  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  outcome.standardError =
-      std::regex_replace(error, std::regex(" at [0-9A-F]{8}\\."), " at ########.");
-  return outcome;
-}
-
-// Every file-size limit from 0 to 50 bytes beyond the report's length, on the bundled example
-// (three jobs) and on two jobs with equal labels. Each run ends; below the report's length
-// with exit code 1, "I/O error 27" and exactly what a writer of 128-byte blocks keeps under
-// the same limit, from there on with the complete report. No write is ever tried again after
-// the limit refused it, so every run ends at once: a run still going after the whole test's
-// bound fails it with its limit. Under an emulator, where every run starts the emulator, the
-// limits are every one around each block boundary and the report's end only; the native
-// build runs them all.
-TEST(WholeRun, EveryFileSizeLimit) {
-  const bool emulated = Command.size() > 1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(emulated ? 20 : 5);
-  for (const char* name : {"three_jobs", "two_equal_labels"}) {
-    SCOPED_TRACE(name);
-    const std::string input = ReadFile(Runs() / (std::string(name) + ".txt"));
-    const std::string complete = ReadFile(Runs() / (std::string(name) + ".prn"));
-    RunDirectory dir, reference;
-    WriteFile(dir / "ordplan.txt", input);
-    for (rlim_t limit = 0; limit <= complete.size() + 50; ++limit) {
-      const rlim_t inBlock = limit % 128;
-      if (emulated && inBlock > 1 && inBlock < 127 && limit + 130 < complete.size()) continue;
-      SCOPED_TRACE(testing::Message() << "limit " << limit);
-      fs::remove(dir / "ordplan.prn");
-      const std::optional<Outcome> outcome = RunUnderLimit(dir.Path(), limit, deadline);
-      ASSERT_TRUE(outcome) << "the run under a file-size limit of " << limit
-                           << " bytes had not ended when the test's time was up";
-      if (limit < complete.size()) {
-        ASSERT_EQ(outcome->exitCode, 1);
-        ASSERT_EQ(outcome->standardError, FailureMessage("EInOutError", "I/O error 27"));
-        const std::string expected = BlockWriterReport(complete, limit, reference / "blocks.prn");
-        ASSERT_EQ(expected, complete.substr(0, limit));
-        ASSERT_TRUE(dir.Report() == expected);
-      } else {
-        ASSERT_EQ(outcome->exitCode, 0);
-        ASSERT_EQ(outcome->standardError, "");
-        ASSERT_TRUE(dir.Report() == complete);
-      }
-    }
-  }
-}
-
 // A 100 MB input: blanks and line ends before the count are read through as a stream.
 TEST(WholeRun, HundredMegabytesBeforeTheCount) {
   RunDirectory dir;
@@ -380,167 +318,11 @@ TEST(WholeRun, HundredMegabytesBeforeTheCount) {
   EXPECT_EQ(dir.Report(), ReadFile(Runs() / "three_jobs.prn"));
 }
 
-// The runs of a hostile environment, which only Linux has: a nearly full ext4 disk, closed
-// standard streams, pipes whose reader goes away, a terminal that hangs up, a run that ends
-// while the next one starts, an executable deleted during its run, and little memory.
-
-// A seven-job run writes a report of about 3 MB.
-const std::string SevenJobs =
-    "7\r\nA 3 4\r\nB 2 3\r\nC 4 12\r\nD 5 9\r\nE 1 2\r\nF 6 30\r\nG 2 8\r\n";
-
-std::string SevenJobReport() {
-  static const std::string report = [] {
-    RunDirectory dir;
-    WriteFile(dir / "ordplan.txt", SevenJobs);
-    EXPECT_EQ(dir.Run().exitCode, 0);
-    return dir.Report();
-  }();
-  return report;
-}
+// The runs of a hostile environment: closed standard streams, pipes whose reader goes away,
+// an executable deleted during its run (run_linux_test.cpp has those that need Linux).
 
 // In the started program: SIGPIPE as a fresh process has it, whatever the test runner chose.
 void DefaultSignals() { ::signal(SIGPIPE, SIG_DFL); }
-
-// The outcome of a started `child`, its standard error having gone to `errorFile`.
-Outcome Finish(pid_t child, const fs::path& errorFile) {
-  Outcome outcome;
-  outcome.exitCode = whole_run::Wait(child);
-  outcome.standardError =
-      std::regex_replace(ReadFile(errorFile), std::regex(" at [0-9A-F]{8}\\."), " at ########.");
-  return outcome;
-}
-
-// Waits until `child` is blocked in the system call `number` (at most ten seconds).
-bool WaitForSystemCall(pid_t child, long number) {
-  const fs::path path = "/proc/" + std::to_string(child) + "/syscall";
-  for (int i = 0; i < 1000; ++i) {
-    std::string text = ReadFile(path);
-    if (text.rfind(std::to_string(number) + " ", 0) == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-// Small ext4 file systems made from images and mounted through loop devices, each unmounted
-// when the object goes.
-class SmallExt4 {
- public:
-  SmallExt4() {
-    if (::geteuid() != 0) reason_ = "not root: no loop device can be mounted";
-  }
-  ~SmallExt4() {
-    for (const fs::path& at : mounted_) ::umount2(at.c_str(), MNT_DETACH);
-  }
-
-  const std::string& SkipReason() const { return reason_; }
-  fs::path Path(const char* name) const { return dir_ / name; }
-
-  // Makes the image `name` of 8 MiB with blocks of `blockSize` bytes.
-  bool Make(const char* name, int blockSize) {
-    const std::string make = "truncate -s 8M '" + Path(name).string() + "' && mkfs.ext4 -q -F -b " +
-                             std::to_string(blockSize) + " '" + Path(name).string() +
-                             "' >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0) reason_ = "mkfs.ext4 is missing or failed";
-    return reason_.empty();
-  }
-
-  // Mounts the image `name` at the directory of the same name and ".mnt", with `options`.
-  bool Mount(const char* name, const std::string& options) {
-    const fs::path at = Path(name).string() + ".mnt";
-    fs::create_directories(at);
-    const std::string mount = "mount -o loop," + options + " '" + Path(name).string() + "' '" +
-                              at.string() + "' >/dev/null 2>&1";
-    if (std::system(mount.c_str()) != 0) {
-      reason_ = "no loop device could be had or mounted here";
-      return false;
-    }
-    mounted_.push_back(at);
-    return true;
-  }
-
-  void UnmountAll() {
-    for (const fs::path& at : mounted_) ::umount2(at.c_str(), 0);
-    mounted_.clear();
-  }
-
-  // Fills the disk mounted at `at` with a file until `free` bytes are left to ordinary users.
-  static void LeaveFree(const fs::path& at, std::uintmax_t free) {
-    fs::remove(at / "filler");
-    struct statvfs status;
-    ::statvfs(at.c_str(), &status);
-    const std::uintmax_t available = std::uintmax_t{status.f_bavail} * status.f_frsize;
-    ASSERT_GT(available, free);
-    WriteFile(at / "filler", std::string(available - free, '\0'));
-    ::sync();
-  }
-
- private:
-  whole_run::RunDirectory dir_{"ordplan-ext4-"};
-  std::string reason_;
-  std::vector<fs::path> mounted_;
-};
-
-// A nearly full ext4 disk, with blocks of 4 KiB and of 1 KiB, with and without delayed
-// allocation, and room for a few kilobytes to 1.5 MB of the 3 MB report: the report keeps at
-// least what 128-byte writes of the same text keep on a copy of the same disk (a multiple of
-// 1 MiB, nothing here, if a batch the disk refused were lost whole; a block less where the
-// refused large writes left extents that ext4 spends a block on), in whole 128-byte blocks,
-// the start of the complete report; the run ends with "I/O error 28".
-TEST(HostileRun, NearlyFullExt4Disk) {
-  const std::string complete = SevenJobReport();
-  SmallExt4 disks;
-  if (!disks.SkipReason().empty()) GTEST_SKIP() << disks.SkipReason();
-  struct Case {
-    int blockSize;
-    const char* options;
-    std::uintmax_t free;
-  };
-  const Case cases[] = {
-      {4096, "delalloc", 5000},     {4096, "delalloc", 599040},   {4096, "delalloc", 1500000},
-      {4096, "nodelalloc", 100000}, {4096, "nodelalloc", 599040}, {1024, "delalloc", 5000},
-      {1024, "delalloc", 1000000},  {1024, "nodelalloc", 37000},  {1024, "nodelalloc", 599040},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.blockSize << "-byte blocks, " << c.options << ", "
-                                    << c.free << " bytes free");
-    if (!disks.Make("run.img", c.blockSize) || !disks.Mount("run.img", c.options)) {
-      GTEST_SKIP() << disks.SkipReason();
-    }
-    const fs::path run = disks.Path("run.img.mnt"), blocks = disks.Path("blocks.img.mnt");
-    WriteFile(run / "ordplan.txt", SevenJobs);
-    SmallExt4::LeaveFree(run, c.free);
-    disks.UnmountAll();
-    fs::copy_file(disks.Path("run.img"), disks.Path("blocks.img"),
-                  fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(disks.Mount("run.img", c.options) && disks.Mount("blocks.img", c.options));
-
-    RunDirectory streams;
-    const int error = ::open((streams / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const Outcome outcome =
-        Finish(whole_run::Start(Command, run, {-1, -1, error}), streams / "err");
-    ::close(error);
-    EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.standardError, FailureMessage("EInOutError", "I/O error 28"));
-    const std::string report = ReadFile(run / "ordplan.prn");
-
-    // The same text in 128-byte write calls, whatever count each returns, up to the first
-    // that fails, on the copy.
-    const int plain = ::open((blocks / "ordplan.prn").c_str(), O_WRONLY | O_CREAT, 0644);
-    for (std::size_t at = 0; at < complete.size(); at += 128) {
-      if (::write(plain, complete.data() + at, std::min<std::size_t>(128, complete.size() - at)) <
-          0) {
-        break;
-      }
-    }
-    ::close(plain);
-    const std::uintmax_t plainSize = fs::file_size(blocks / "ordplan.prn");
-    EXPECT_GE(report.size(), plainSize);
-    EXPECT_GT(report.size(), 0u);
-    EXPECT_EQ(report.size() % 128, 0u);
-    EXPECT_TRUE(report == complete.substr(0, report.size()));
-    disks.UnmountAll();
-  }
-}
 
 // With standard streams closed, the report and the input must not take their descriptors:
 // the failure message never goes into the report, and a complete run writes it as always.
@@ -604,75 +386,6 @@ TEST(HostileRun, BrokenStandardError) {
   EXPECT_EQ(dir.Report(), "");
 }
 
-// A real EIO from a pseudo-terminal whose other side closes while the run writes to it as
-// its report, or reads it as its input: "I/O error 5", not the message of denied access.
-TEST(HostileRun, TerminalThatHangsUp) {
-  struct Case {
-    const char* name;
-    const char* terminal;  // the file of the run that is the terminal
-    long call;             // the call the run is blocked in when the terminal hangs up
-  };
-  for (const Case& c :
-       {Case{"report", "ordplan.prn", SYS_write}, Case{"input", "ordplan.txt", SYS_read}}) {
-    SCOPED_TRACE(c.name);
-    RunDirectory dir;
-    if (std::string(c.terminal) != "ordplan.txt") WriteFile(dir / "ordplan.txt", SevenJobs);
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    fs::create_symlink(::ptsname(master), dir / c.terminal);
-    RunDirectory streams;
-    const int error = ::open((streams / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const pid_t child = whole_run::Start(Command, dir.Path(), {-1, -1, error});
-    ::close(error);
-    EXPECT_TRUE(WaitForSystemCall(child, c.call));
-    ::close(master);
-    const Outcome outcome = Finish(child, streams / "err");
-    EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.standardError, FailureMessage("EInOutError", "I/O error 5"));
-  }
-}
-
-// A run that starts while another one ends: held at its lock call (by tracing it) while the
-// other run writes its report and lets it go, it must still empty the report before writing.
-TEST(HostileRun, RunStartingWhileAnotherEnds) {
-  RunDirectory dir;
-  fs::copy_file(Runs() / "three_jobs.txt", dir / "ordplan.txt");
-  // The other run: it holds the report, still empty, when this run opens it.
-  const int other = ::open((dir / "ordplan.prn").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  const pid_t child = whole_run::Start(Command, dir.Path(), {}, [] {
-    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(120);
-  });
-  int status = 0;
-  ::waitpid(child, &status, 0);  // stopped at its start
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 120) {
-    ::close(other);
-    GTEST_SKIP() << "tracing a started program (ptrace) is not allowed here";
-  }
-  ASSERT_TRUE(WIFSTOPPED(status));
-  bool held = false;
-  for (;;) {
-    ASSERT_EQ(::ptrace(PTRACE_SYSCALL, child, nullptr, nullptr), 0);
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSTOPPED(status));
-    const std::string call = ReadFile("/proc/" + std::to_string(child) + "/syscall");
-    if (call.rfind(std::to_string(SYS_flock) + " ", 0) == 0) {
-      held = true;
-      break;
-    }
-  }
-  ASSERT_TRUE(held);
-  // The other run writes its report, longer than this run's, and ends.
-  const std::string otherReport(5000, 'o');
-  ASSERT_EQ(::write(other, otherReport.data(), otherReport.size()), 5000);
-  ::close(other);
-  ASSERT_EQ(::ptrace(PTRACE_DETACH, child, nullptr, nullptr), 0);
-  EXPECT_EQ(whole_run::Wait(child), 0);
-  EXPECT_EQ(dir.Report(), ReadFile(Runs() / "three_jobs.prn"));
-}
-
 // The module in the message is the executable's file name, also when the executable has been
 // deleted or replaced while it ran.
 TEST(HostileRun, ExecutableDeletedOrReplacedDuringTheRun) {
@@ -698,47 +411,6 @@ TEST(HostileRun, ExecutableDeletedOrReplacedDuringTheRun) {
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.standardError,
               whole_run::FailureMessage("ordplan-copy", "EInOutError", "Invalid numeric input"));
-  }
-}
-
-// Under address-space limits that leave the program short of memory anywhere, from its first
-// allocation on, it ends with exit code 0, or 1 and the out-of-memory message; never through
-// std::terminate or a signal. (Below about 5.7 MiB the system's loader fails, with 127.)
-TEST(HostileRun, LittleMemory) {
-  if (Command.size() > 1) {
-    GTEST_SKIP() << "the program runs under " << Command.front()
-                 << ", whose own memory the limit would measure";
-  }
-  const auto limited = [](rlim_t kibibytes) {
-    return [kibibytes] {
-      const rlimit limit{kibibytes * 1024, kibibytes * 1024};
-      ::setrlimit(RLIMIT_AS, &limit);
-    };
-  };
-  {
-    RunDirectory dir;
-    fs::copy_file(Runs() / "three_jobs.txt", dir / "ordplan.txt");
-    if (dir.RunCommand(Command, -1, limited(256 * 1024)).exitCode != 0) {
-      GTEST_SKIP() << "the executable cannot run under an address-space limit (a sanitizer "
-                      "build reserves more)";
-    }
-  }
-  for (rlim_t kibibytes = 5000; kibibytes <= 9000; kibibytes += 50) {
-    SCOPED_TRACE(kibibytes);
-    RunDirectory dir;
-    fs::copy_file(Runs() / "three_jobs.txt", dir / "ordplan.txt");
-    const Outcome outcome = dir.RunCommand(Command, -1, limited(kibibytes));
-    if (outcome.exitCode == 127) {
-      // The system's loader failed before the program started ("error while loading shared
-      // libraries", "cannot allocate TLS data structures"), and said so.
-      EXPECT_NE(outcome.standardError, "");
-      EXPECT_EQ(outcome.standardError.find("Exception"), std::string::npos);
-    } else if (outcome.exitCode == 1) {
-      EXPECT_EQ(outcome.standardError, FailureMessage("EOutOfMemory", "Out of memory"));
-    } else {
-      EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError;
-      EXPECT_EQ(dir.Report(), ReadFile(Runs() / "three_jobs.prn"));
-    }
   }
 }
 

@@ -4,8 +4,9 @@
 //
 // Usage: ordplan_run_win32_tests EXECUTABLE HELPER [WRAPPER...]; HELPER is win32_helper.exe
 // (win32_helper.cpp), and the wrapper, such as wine, is put in front of both. Wine takes the
-// ANSI code page from LC_ALL, which each run sets: cs_CZ.UTF-8 gives 1250, C.UTF-8 1252 and
-// ja_JP.UTF-8 932; the first and the last need their locales generated (localedef).
+// ANSI code page from LC_ALL, which each run sets: cs_CZ.UTF-8 gives 1250, C.UTF-8 1252,
+// ja_JP.UTF-8 932 and hi_IN.UTF-8 65001 (UTF-8: Hindi has no ANSI code page of its own); all
+// but C.UTF-8 need their locales generated (localedef).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -145,7 +146,10 @@ struct CodePageCase {
 
 // The report's í is 0xED under 1250 and 1252, and single-byte labels come back as the bytes
 // they were read from; under 932 a lead byte and its trail byte are one label, and a lead
-// byte that no byte completes is malformed input.
+// byte that no byte completes is malformed input. Under 65001 (UTF-8) the report is UTF-8, a
+// label is any character of the Basic Multilingual Plane (one UTF-16 unit: up to three bytes),
+// and one beyond it (four bytes, two UTF-16 units) is malformed input, as are bytes that are
+// no UTF-8.
 TEST(WindowsRun, AnsiCodePages) {
   const std::string wideFields = ReadFile(Runs() / "wide_fields.txt");  // labels 0xE8 and 0xED
   const std::string wideFieldsReport = ReadFile(Runs() / "wide_fields.prn");
@@ -160,6 +164,15 @@ TEST(WindowsRun, AnsiCodePages) {
        FailureMessage("EInOutError", "Invalid numeric input"), ""},
       {"1250, the same bytes", "cs_CZ.UTF-8", "1\r\n\x82 5 2\r\n", 0, "",
        OneJobReport("\x82", "\xED")},
+      {"65001, two-byte label", "hi_IN.UTF-8", "1\r\n\xC3\xA9 5 2\r\n", 0, "",
+       OneJobReport("\xC3\xA9", "\xC3\xAD")},  // é, and the header's í in UTF-8
+      {"65001, three-byte label", "hi_IN.UTF-8", "1\r\n\xE0\xA4\x95 5 2\r\n", 0, "",
+       OneJobReport("\xE0\xA4\x95", "\xC3\xAD")},  // U+0915, Devanagari ka
+      {"65001, label beyond the Basic Multilingual Plane", "hi_IN.UTF-8",
+       "1\r\n\xF0\x9F\x98\x80 5 2\r\n", 1, FailureMessage("EInOutError", "Invalid numeric input"),
+       ""},  // U+1F600
+      {"65001, a byte that is no UTF-8", "hi_IN.UTF-8", "1\r\n\x82 5 2\r\n", 1,
+       FailureMessage("EInOutError", "Invalid numeric input"), ""},
   };
   ASSERT_NE(wideFieldsReport.find("Dokoncen\xED "), std::string::npos);
   ASSERT_EQ(OneJobReport("A", "\xED"), ReadFile(Runs() / "one_job.prn"));  // "1", "A 5 2"
@@ -188,6 +201,7 @@ TEST(WindowsRun, ModuleNameInTheCodePage) {
       {"cs_CZ.UTF-8", "pl\u00E1n-\u010D.exe", "pl\xE1n-\xE8.exe"},
       {"C.UTF-8", "pl\u00E1n-\u010D.exe", "pl\xE1n-c.exe"},  // 1252 has no č: best fit c
       {"ja_JP.UTF-8", "\u8A08\u753B.exe", "\x8C\x76\x89\xE6.exe"},
+      {"hi_IN.UTF-8", "pl\u00E1n-\u010D.exe", "pl\xC3\xA1n-\xC4\x8D.exe"},  // 65001: UTF-8
   };
   for (const ModuleCase& c : cases) {
     SCOPED_TRACE(c.locale);

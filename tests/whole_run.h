@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,6 +20,10 @@ void WriteFile(const fs::path& path, const std::string& content);
 
 // The SHA-256 digest of `bytes` in lower-case hexadecimal.
 std::string Sha256(const std::string& bytes);
+
+// The same of the file at `path`, read in pieces (it may be larger than memory); `size` is set
+// to the number of bytes read.
+std::string Sha256OfFile(const fs::path& path, std::uintmax_t& size);
 
 // tests/runs: inputs and their golden reports.
 fs::path Runs();

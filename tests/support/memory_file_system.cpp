@@ -25,23 +25,33 @@ class MemoryFile final : public OsFile {
     system_.WriteCalls.push_back(size);
     stored = size;
     FileResult result;
+    std::size_t lost = 0;
     if (system_.WriteFailsAfter) {
       const std::size_t room = *system_.WriteFailsAfter;
-      stored = size > room && size > system_.WholeFailureAbove ? 0 : std::min(size, room);
+      const bool refusedWhole = size > room && size > system_.WholeFailureAbove;
+      stored = refusedWhole ? 0 : std::min(size, room);
       if (stored == 0 || (stored < size && system_.PartialStoreFails)) result = system_.WriteError;
+      if (refusedWhole) lost = std::min(system_.RefusalCost, room);
     }
     if (injected) {
       result = system_.InjectedAnswer == MemoryFileSystem::Answer::Failure ? system_.InjectedError
                                                                            : FileSuccess;
       stored = system_.InjectedAnswer == MemoryFileSystem::Answer::ShortCount ? stored / 2 : 0;
+      lost = 0;
     }
-    if (system_.WriteFailsAfter) *system_.WriteFailsAfter -= stored;
+    if (system_.WriteFailsAfter) *system_.WriteFailsAfter -= stored + lost;
     system_.WriteStored.push_back(stored);
     content_.append(static_cast<const char*>(data), stored);
     return result;
   }
 
   FileResult Close() override { return FileSuccess; }
+
+  std::uint64_t RoomLeft() override {
+    ++system_.RoomQueries;
+    if (!system_.ReportsRoom || !system_.WriteFailsAfter) return UnknownRoom;
+    return *system_.WriteFailsAfter;
+  }
 
  private:
   MemoryFileSystem& system_;

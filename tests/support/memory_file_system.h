@@ -27,15 +27,23 @@ class MemoryFileSystem final : public FileSystem {
   //   finds no room fails with WriteError. But one longer than WholeFailureAbove that does
   //   not fit stores nothing and fails whole, as ext4 refuses a large write on a nearly full
   //   disk; and with PartialStoreFails a call that stores part fails in the same call.
+  //   A write that fails whole that way still takes RefusalCost bytes of the room, as ext4
+  //   without delayed allocation spends a block on the extents a refused large write leaves.
   // - InjectedCall: the write call of that number, counted from 0 (its place in WriteCalls),
   //   is answered as InjectedAnswer says instead, storing nothing unless it is a short count.
+  // - ReportsRoom: a file's RoomLeft answers the room that WriteFailsAfter leaves (UnknownRoom
+  //   when it is empty); otherwise UnknownRoom, as a file system without figures. RoomQueries
+  //   counts the calls.
   FileResult CreateError;
   FileResult OpenError;
   FileResult ReadError;
   std::optional<std::size_t> WriteFailsAfter;
   FileResult WriteError = FileResult::NoRoom(28);
   std::size_t WholeFailureAbove = SIZE_MAX;
+  std::size_t RefusalCost = 0;
   bool PartialStoreFails = false;
+  bool ReportsRoom = false;
+  std::size_t RoomQueries = 0;
 
   enum class Answer : std::uint8_t {
     Failure,        // fails with InjectedError
