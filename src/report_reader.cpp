@@ -456,6 +456,7 @@ class ReportComparison final : public OsFile {
   }
 
   FileResult Close() override { return FileSuccess; }
+  std::uint64_t RoomLeft() override { return UnknownRoom; }
 
   // After ordplan's run has written all of its report, which the file holds: every block
   // whole, the summary lines as ordplan writes them, and perhaps more after them.
@@ -656,6 +657,7 @@ class TextFile final : public OsFile {
     return ErrorAccessDenied;
   }
   FileResult Close() override { return FileSuccess; }
+  std::uint64_t RoomLeft() override { return UnknownRoom; }
 
  private:
   std::string text_;
@@ -673,6 +675,7 @@ class ComparedReport final : public OsFile {
     return comparison_.Write(data, size, stored);
   }
   FileResult Close() override { return comparison_.Close(); }
+  std::uint64_t RoomLeft() override { return comparison_.RoomLeft(); }
 
  private:
   ReportComparison& comparison_;

@@ -20,6 +20,9 @@ int Fail(const std::string& message, int exitCode) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any file is opened: closed standard streams on the null device, so that neither
+  // the report nor the page takes their place.
+  ordplan::SetUpProcess(argc > 0 ? argv[0] : nullptr);
   try {
     ordplan::SystemServices system = ordplan::OpenSystemServices();
     ordplan::RunView(ordplan::ProgramArguments(argc, argv), *system.Files, Print, ordplan::Version);
