@@ -1,5 +1,7 @@
 #include "report_json.h"
 
+#include <utility>
+
 #include "fields.h"
 #include "view_text.h"
 
@@ -129,8 +131,8 @@ void HistogramOf(JsonWriter& json, const char* key, const Histogram& histogram) 
   json.Open('{');
   json.Key("edges");
   json.Open('[');
-  for (std::size_t i = 0; i <= histogram.Counts.size(); ++i) {
-    if (!histogram.Counts.empty()) json.Value(histogram.EdgeText(i));
+  if (!histogram.Counts.empty()) {
+    for (std::size_t i = 0; i <= histogram.Counts.size(); ++i) json.Value(histogram.EdgeText(i));
   }
   json.Close(']');
   json.Key("counts");
@@ -204,16 +206,16 @@ std::string ReportJson(const ReportView& view) {
   Summary(json, "best_rms", contents.BestRmsLine);
   json.Close('}');
 
-  for (const char* key : {"given", "best_mean_order", "best_rms_order"}) {
-    const std::string name = key == std::string("given")             ? "given"
-                             : key == std::string("best_mean_order") ? "best_mean"
-                                                                     : "best_rms";
-    const MarkedOrder* marked = view.Find(name);
+  // The marked orders by their keys in the JSON.
+  for (const auto& [key, marked] :
+       {std::pair{"given", "given"}, std::pair{"best_mean_order", "best_mean"},
+        std::pair{"best_rms_order", "best_rms"}}) {
+    const MarkedOrder* order = view.Find(marked);
     json.Key(key);
-    if (marked == nullptr) {
+    if (order == nullptr) {
       json.Value("null");
     } else {
-      Order(json, view, *marked);
+      Order(json, view, *order);
     }
   }
   BestOf(json, "best_mean", view.Figures.BestMean);

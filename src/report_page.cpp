@@ -122,6 +122,7 @@ std::string StandingText(std::int64_t better, std::int64_t equal, std::int64_t o
 }
 
 struct Mark {
+  const MarkedOrder* Order = nullptr;
   std::string Name;
   std::int64_t Permutation = 0;
   std::string Rank;  // empty where not known
@@ -139,6 +140,7 @@ std::vector<Mark> MarksOf(const ReportView& view, bool rms) {
     const MarkedOrder& marked = view.Marked[i];
     if (marked.Key == (rms ? "best_mean" : "best_rms")) continue;
     Mark mark;
+    mark.Order = &marked;
     mark.Name = marked.Name;
     mark.Permutation = marked.Place.Permutation;
     mark.Colour = MarkColours[std::min<std::size_t>(i, std::size(MarkColours) - 1)];
@@ -289,10 +291,7 @@ void MarkTable(Page& page, const ReportView& view, const std::vector<Mark>& mark
   page.Raw("<tr><th class=\"left\">Mark</th><th class=\"left\">Order</th><th>Block</th><th>");
   page.Text(rms ? "RMS tardiness" : "Mean tardiness").Raw("</th><th>Rank</th></tr>");
   for (const Mark& mark : marks) {
-    const MarkedOrder* marked = nullptr;
-    for (const MarkedOrder& candidate : view.Marked) {
-      if (candidate.Name == mark.Name) marked = &candidate;
-    }
+    const MarkedOrder* marked = mark.Order;
     page.Open("tr");
     page.Open("td")
         .Raw(
