@@ -29,7 +29,12 @@ std::string RunViewOn(MemoryFileSystem& files, const std::vector<std::u16string>
   }
 }
 
-const std::string Report = PlainRunOfInput("3\r\nA 3 4\r\nB 2 3\r\nC 4 12\r\n").Text;
+// The report of the bundled example (made on first use: the reference's texts are constants
+// of another file, made before a test runs, not before this file's constants).
+const std::string& ExampleReport() {
+  static const std::string report = PlainRunOfInput("3\r\nA 3 4\r\nB 2 3\r\nC 4 12\r\n").Text;
+  return report;
+}
 
 TEST(ViewArguments, WhatTheyMean) {
   struct Case {
@@ -85,13 +90,13 @@ TEST(ViewArguments, WhatIsRefused) {
 // The page is written whole in place of an earlier one; the report and the job list stay.
 TEST(View, WritesThePage) {
   MemoryFileSystem files;
-  files.Files[u"ordplan.prn"] = Report;
+  files.Files[u"ordplan.prn"] = ExampleReport();
   files.Files[u"ordplan.txt"] = "3\r\nA 3 4\r\nB 2 3\r\nC 4 12\r\n";
   files.Files[u"ordplan.html"] = "an earlier page";
   EXPECT_EQ(RunViewOn(files, {}), "");
   EXPECT_EQ(Printed, "");
   EXPECT_TRUE(files.Files[u"ordplan.html"].starts_with("<!DOCTYPE html>"));
-  EXPECT_EQ(files.Files[u"ordplan.prn"], Report);
+  EXPECT_EQ(files.Files[u"ordplan.prn"], ExampleReport());
   EXPECT_EQ(files.Files.size(), 3u);  // no new file left beside the page
   EXPECT_EQ(RunViewOn(files, {u"ordplan.prn", u"other.html"}), "");
   EXPECT_EQ(files.Files[u"other.html"], files.Files[u"ordplan.html"]);
@@ -99,7 +104,7 @@ TEST(View, WritesThePage) {
 
 TEST(View, PrintsJsonHelpAndVersion) {
   MemoryFileSystem files;
-  files.Files[u"ordplan.prn"] = Report;
+  files.Files[u"ordplan.prn"] = ExampleReport();
   EXPECT_EQ(RunViewOn(files, {u"--json"}), "");
   EXPECT_TRUE(Printed.starts_with("{\"report\":\"ordplan.prn\""));
   EXPECT_FALSE(files.Files.contains(u"ordplan.html"));
@@ -131,17 +136,17 @@ TEST(View, Failures) {
        "1: ordplan.prn: no such file; run ordplan first to write the report"},
       {"a report that cannot be read",
        {},
-       Report,
+       ExampleReport(),
        [](MemoryFileSystem& files) { files.OpenError = ErrorAccessDenied; },
        "1: ordplan.prn: cannot read it: access denied"},
       {"a report ordplan writes now",
        {},
-       Report,
+       ExampleReport(),
        [](MemoryFileSystem& files) { files.OpenError = FileResult::Locked(11); },
        "1: ordplan.prn: a running ordplan is writing it; wait until the run ends"},
       {"a failed read",
        {},
-       Report,
+       ExampleReport(),
        [](MemoryFileSystem& files) { files.ReadError = FileResult::System(5); },
        "1: ordplan.prn: cannot read it: " + SystemErrorText(5) + " (system error 5)"},
       {"not a report",
@@ -152,20 +157,20 @@ TEST(View, Failures) {
        "as the block of the given order does"},
       {"the page cannot be made",
        {},
-       Report,
+       ExampleReport(),
        [](MemoryFileSystem& files) { files.CreateError = ErrorAccessDenied; },
        "1: ordplan.html: cannot write the page: its new file ordplan.html.1.tmp cannot be made: "
        "access denied"},
       {"the page cannot take its place",
        {},
-       Report,
+       ExampleReport(),
        [](MemoryFileSystem& files) { files.ReplaceError = FileResult::System(18); },
        "1: ordplan.html: cannot write the page: its new file ordplan.html.1.tmp cannot take its "
        "place: " +
            SystemErrorText(18) + " (system error 18)"},
       {"the disk is full",
        {},
-       Report,
+       ExampleReport(),
        [](MemoryFileSystem& files) {
          files.WriteFailsAfter = 1000;
          files.WriteError = FileResult::NoRoom(28);
@@ -174,20 +179,20 @@ TEST(View, Failures) {
        "on the disk (system error 28)"},
       {"the page named as the report",
        {u"ordplan.prn", u"ordplan.prn"},
-       Report,
+       ExampleReport(),
        nullptr,
        "2: the page ordplan.prn would take the name of ordplan's own files (ordplan-view --help "
        "shows the usage)"},
       {"the page named as the job list",
        {u"x.prn", u"dir/ordplan.txt"},
-       Report,
+       ExampleReport(),
        nullptr,
        "2: the page dir/ordplan.txt would take the name of ordplan's own files (ordplan-view "
        "--help shows the usage)"},
       {"the page is the report",
        {u"old.prn", u"old.prn"},
-       Report,
-       [](MemoryFileSystem& files) { files.Files[u"old.prn"] = Report; },
+       ExampleReport(),
+       [](MemoryFileSystem& files) { files.Files[u"old.prn"] = ExampleReport(); },
        "2: the page old.prn is the report itself (ordplan-view --help shows the usage)"},
   };
   for (const Case& c : cases) {
@@ -206,7 +211,7 @@ TEST(View, Failures) {
 // A name taken by an earlier leftover new file: the next name is taken.
 TEST(View, NewFileBesideAnother) {
   MemoryFileSystem files;
-  files.Files[u"ordplan.prn"] = Report;
+  files.Files[u"ordplan.prn"] = ExampleReport();
   files.Files[u"ordplan.html.1.tmp"] = "someone else's";
   EXPECT_EQ(RunViewOn(files, {}), "");
   EXPECT_EQ(files.Files[u"ordplan.html.1.tmp"], "someone else's");
