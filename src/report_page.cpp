@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,7 @@ p{margin:6px 0}
 .ok{background:#eaf6f0;border-color:#009E73}
 .warn{background:#fff5e1;border-color:#E69F00}
 .bad{background:#fdeceb;border-color:#D55E00}
+.note{background:#eef4fa;border-color:#0072B2}
 .cards{display:grid;grid-template-columns:repeat(auto-fit,minmax(210px,1fr));gap:10px;margin:12px 0}
 .card{border:1px solid var(--rule);border-radius:6px;padding:8px 12px}
 .card b{display:block;font-size:1.35em}
@@ -358,23 +360,25 @@ void Banners(Page& page, const ReportView& view) {
   if (contents.Complete && !contents.SummaryAgrees) {
     banner("bad", "The report's summary lines are not what ordplan writes for these jobs.");
   }
-  // Where totals pass 2^53 the report's own sums (doubles) can tie totals that differ: its
-  // summary may then name another order than the exact first minimum, without being wrong.
+  // Where no order's value falls below 30000, ordplan's starting best, its summary names
+  // permutation 0 and 30000.000, not the smallest value. (Only there can the summary differ
+  // from the exact first minimum: a value below 30000 comes from totals below 10^10, whose
+  // doubles tell every two totals apart; totals past 2^53 give values far above it.)
   const ReportFigures& figures = view.Figures;
-  if (contents.SummaryAgrees && contents.BestRmsLine && figures.BestRms.Count > 0 &&
-      contents.BestRmsLine->Permutation != figures.BestRms.First.front()) {
-    banner("warn", "The report's summary names " + Block(contents.BestRmsLine->Permutation) +
-                       " for the smallest RMS tardiness; the exact minimum is first reached by " +
-                       Block(figures.BestRms.First.front()) +
-                       ". Its totals pass 2^53, where the report's own sums (doubles) cannot tell "
-                       "them apart: the summary line is what ordplan computes, not a fault.");
-  }
-  if (contents.SummaryAgrees && contents.BestMeanLine && figures.BestMean.Count > 0 &&
-      contents.BestMeanLine->Permutation != figures.BestMean.First.front()) {
-    banner("warn", "The report's summary names " + Block(contents.BestMeanLine->Permutation) +
-                       " for the smallest mean tardiness; the exact minimum is first reached by " +
-                       Block(figures.BestMean.First.front()) +
-                       ", whose mean the report's doubles round alike.");
+  const std::size_t n = view.JobCount();
+  for (const bool rms : {false, true}) {
+    const std::optional<SummaryLine>& line = rms ? contents.BestRmsLine : contents.BestMeanLine;
+    const Best& best = rms ? figures.BestRms : figures.BestMean;
+    if (!contents.SummaryAgrees || !line || best.Count == 0 || line->Permutation != 0) continue;
+    const std::string kind = rms ? "RMS tardiness" : "mean tardiness";
+    const std::string value =
+        rms ? RmsText(best.Total, n) : MeanText(static_cast<std::int64_t>(best.Total.Low), n);
+    banner("note", "No order's " + kind +
+                       " is below 30000, the value ordplan's search starts "
+                       "from, so the report's summary line names permutation 0 and 30000.000, as "
+                       "ordplan always does then: no fault. The smallest " +
+                       kind + ", " + value + ", is first reached by " + Block(best.First.front()) +
+                       ".");
   }
 }
 

@@ -61,6 +61,11 @@ TEST(ReportPage, StatesAndFigures) {
        ReportOf("2\r\nA -4 10\r\nB 6 3\r\n"),
        {"No Gantt chart: a processing time is negative (-4)"}},
       {"labels to escape", ReportOf("2\r\n<1 2\r\n&2 3\r\n"), {"&lt;&amp;", "&amp;&lt;"}},
+      {"no value below 30000",
+       ReportOf("2\r\nA 2147483647 -2147483648\r\nB 46341 0\r\n"),
+       {"No order&#39;s mean tardiness is below 30000, the value ordplan&#39;s search starts from, "
+        "so the report&#39;s summary line names permutation 0 and 30000.000",
+        "The smallest RMS tardiness, 3037033267.481, is first reached by P[2]."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
