@@ -91,15 +91,14 @@ class OsFile {
   // (a regular file, on a system that maps), sets `view` to its bytes from `offset`, `size` of
   // them or fewer where the file ends (none from its end on), and returns true; otherwise
   // returns false and Read serves. A view lasts until the next call or the file's end. Should
-  // another program shorten the file meanwhile, what the view lost reads as zeros (no signal
-  // ends the process), and MappingLost() is true from then on.
+  // another program shorten the file meanwhile, touching what the view lost is a fault: touch
+  // a view only within WithMappedMemory.
   virtual bool MapForReading(std::uint64_t offset, std::size_t size, std::string_view& view) {
     (void)offset;
     (void)size;
     view = {};
     return false;
   }
-  virtual bool MappingLost() const { return false; }
 
   // The bytes that the file system says it can still take (the room left to an unprivileged
   // user, which excludes space kept for the administrator), or UnknownRoom where it gives no
@@ -184,6 +183,12 @@ void SetUpProcess(const char* invokedAs) noexcept;
 // - writing bytes to standard error (converted there to the console's code page where the
 //   system has one); a failed write loses them.
 std::size_t ExecutableFileName(std::span<char> out) noexcept;
+// Runs `access` on `context`, which reads memory that MapForReading mapped, and returns true;
+// or, where the mapping loses a page under it (another program shortened the file: SIGBUS on
+// POSIX systems), leaves `access` at once and returns false, the process going on. `access`
+// must hold nothing that needs cleaning up (it is left without unwinding).
+bool WithMappedMemory(void (*access)(void* context), void* context) noexcept;
+
 // The system's own words for its error number `number`, in UTF-8, without a final period
 // ("No such file or directory"); "" where it has none.
 std::string SystemErrorText(int number);

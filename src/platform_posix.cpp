@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -108,11 +109,6 @@ std::string ToUtf8(std::u16string_view text) {
   return out;
 }
 
-// The one mapping of a file that the process reads at a time (MapForReading), and whether a
-// page of it was lost. Where another program shortens the file, touching the mapping past its
-// new end raises SIGBUS: the handler puts a page of zeros in the lost page's place and notes
-// the loss, so the read goes on and the reader learns of it; a SIGBUS anywhere else ends the
-// process as it would have.
 // Linux fills a mapping's page table at once (MAP_POPULATE); elsewhere pages come as touched.
 #ifdef MAP_POPULATE
 constexpr int MapFlags = MAP_SHARED | MAP_POPULATE;
@@ -120,22 +116,15 @@ constexpr int MapFlags = MAP_SHARED | MAP_POPULATE;
 constexpr int MapFlags = MAP_SHARED;
 #endif
 
-char* volatile mappedStart = nullptr;
-volatile std::size_t mappedSize = 0;
-volatile std::sig_atomic_t mappingLost = 0;
+// Where WithMappedMemory goes back to when the mapping it guards loses a page (SIGBUS), while
+// it guards one; a SIGBUS at any other time ends the process as it would have.
+sigjmp_buf lostMapping;
+volatile std::sig_atomic_t guardingMapping = 0;
 
-void OnBusError(int, siginfo_t* info, void*) {
-  char* const address = static_cast<char*>(info->si_addr);
-  char* const start = mappedStart;
-  if (start != nullptr && address >= start && address < start + mappedSize) {
-    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    void* const lost =
-        reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(address) & ~(page - 1));
-    if (::mmap(lost, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
-        MAP_FAILED) {
-      mappingLost = 1;
-      return;
-    }
+void OnBusError(int) {
+  if (guardingMapping != 0) {
+    guardingMapping = 0;
+    ::siglongjmp(lostMapping, 1);
   }
   ::signal(SIGBUS, SIG_DFL);  // the fault repeats and ends the process
 }
@@ -156,8 +145,7 @@ class PosixFile final : public OsFile {
       if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) return false;
       size_ = status.st_size;
       struct sigaction action {};
-      action.sa_sigaction = OnBusError;
-      action.sa_flags = SA_SIGINFO;
+      action.sa_handler = OnBusError;
       sigemptyset(&action.sa_mask);
       if (::sigaction(SIGBUS, &action, nullptr) != 0) return false;
     }
@@ -175,14 +163,10 @@ class PosixFile final : public OsFile {
                                static_cast<off_t>(mapOffset_));
       if (map == MAP_FAILED) return false;
       map_ = static_cast<char*>(map);
-      mappedSize = mapSize_;
-      mappedStart = map_;
     }
     view = std::string_view(map_ + (offset - mapOffset_), size);
     return true;
   }
-
-  bool MappingLost() const override { return mappingLost != 0; }
 
   FileResult Read(void* buffer, std::size_t size, std::size_t& got) override {
     got = 0;
@@ -224,7 +208,6 @@ class PosixFile final : public OsFile {
 
   void Unmap() {
     if (map_ == nullptr) return;
-    mappedStart = nullptr;
     ::munmap(map_, mapSize_);
     map_ = nullptr;
   }
@@ -433,6 +416,14 @@ std::string SystemErrorText(int number) {
   std::string text = std::strerror(number);
   while (!text.empty() && (text.back() == '.' || text.back() == '\n')) text.pop_back();
   return text;
+}
+
+bool WithMappedMemory(void (*access)(void* context), void* context) noexcept {
+  if (::sigsetjmp(lostMapping, 1) != 0) return false;
+  guardingMapping = 1;
+  access(context);
+  guardingMapping = 0;
+  return true;
 }
 
 bool WriteStandardOutput(std::string_view bytes) noexcept {

@@ -272,6 +272,11 @@ std::string SystemErrorText(int number) {
   return text;
 }
 
+bool WithMappedMemory(void (*access)(void* context), void* context) noexcept {
+  access(context);  // nothing is mapped on Windows: OsFile::MapForReading declines
+  return true;
+}
+
 bool WriteStandardOutput(std::string_view bytes) noexcept {
   const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;

@@ -19,50 +19,125 @@ namespace ordplan {
 
 namespace {
 
-// The file read forward, with the bytes of the last KeepBehind kept for a second look: the
-// block that holds a difference is read again from its start.
+// How many bytes at `mine` equal the first ones of `theirs`: whole pieces are compared with
+// memcmp, and only a piece that differs byte by byte.
+std::size_t SameBytes(const char* mine, std::string_view theirs) {
+  constexpr std::size_t Piece = 4096;
+  std::size_t same = 0;
+  while (same < theirs.size()) {
+    const std::size_t size = std::min(Piece, theirs.size() - same);
+    if (std::memcmp(mine + same, theirs.data() + same, size) != 0) {
+      while (mine[same] == theirs[same]) ++same;
+      return same;
+    }
+    same += size;
+  }
+  return same;
+}
+
+// The file read forward. Most of it is only compared with ordplan's own report (Compare);
+// what is read again to find a block's lines comes as copies (Bytes), from as far back as
+// KeepBehind bytes before the farthest byte compared.
+//
+// Where the system maps the file into memory (OsFile::MapForReading) the bytes are compared
+// and copied straight from the mapping, which spares the copy that reading makes; each such
+// access is guarded (WithMappedMemory), so a file that another program shortens meanwhile ends
+// the reading with ReportReadError instead of a signal. Elsewhere the file is read into a
+// buffer.
 class ReportStream {
  public:
   static constexpr std::size_t KeepBehind = 64 * 1024;
   static constexpr std::size_t MaxAsked = std::size_t{1} << 20;
 
-  // The file is read through a memory mapping where the system allows it, which spares the
-  // copy a read makes, else into a buffer.
   explicit ReportStream(OsFile& file) : file_(file), buffer_(new char[Capacity]) {
     std::string_view view;
     mapped_ = file_.MapForReading(0, 0, view);
   }
 
-  // The bytes from `offset` on, `size` of them (at most MaxAsked), fewer only where the file
-  // ends. `offset` lies at most KeepBehind bytes before the end of what was asked before.
-  std::string_view At(std::uint64_t offset, std::size_t size) {
-    assert(size <= MaxAsked);
+  // How many of the `size` bytes at `bytes` (at most MaxAsked) equal the file's from
+  // `offset`; `available` is how many the file holds there (fewer than `size` at its end).
+  std::size_t Compare(std::uint64_t offset, const char* bytes, std::size_t size,
+                      std::size_t& available) {
     if (mapped_) {
-      std::string_view view;
-      if (file_.MapForReading(offset, size, view)) {
-        read_ = std::max<std::uint64_t>(read_, offset + view.size());
-        return view;
-      }
-      // The system maps no more of it: read it from its start into the buffer instead.
-      mapped_ = false;
+      struct Comparison {
+        const char* Bytes;
+        std::string_view Mapped;
+        std::size_t Same;
+      } comparison{bytes, Mapped(offset, size), 0};
+      available = comparison.Mapped.size();
+      Guarded(
+          [](void* context) {
+            auto* c = static_cast<Comparison*>(context);
+            c->Same = SameBytes(c->Bytes, c->Mapped);
+          },
+          &comparison);
+      return comparison.Same;
     }
-    assert(offset >= base_);
+    const std::string_view file = Buffered(offset, size);
+    available = file.size();
+    return SameBytes(bytes, file);
+  }
+
+  // A copy of the bytes from `offset` on, `size` of them (at most MaxAsked), fewer only where
+  // the file ends.
+  std::string Bytes(std::uint64_t offset, std::size_t size) {
+    if (mapped_) {
+      struct Copy {
+        std::string_view Mapped;
+        std::string Out;
+      } copy{Mapped(offset, size), std::string()};
+      copy.Out.resize(copy.Mapped.size());
+      Guarded(
+          [](void* context) {
+            auto* c = static_cast<Copy*>(context);
+            std::memcpy(c->Out.data(), c->Mapped.data(), c->Mapped.size());
+          },
+          &copy);
+      return std::move(copy.Out);
+    }
+    return std::string(Buffered(offset, size));
+  }
+
+  // Whether the file holds a byte at `offset`.
+  bool Holds(std::uint64_t offset) { return !Bytes(offset, 1).empty(); }
+
+  std::uint64_t Read() const { return mapped_ ? read_ : base_ + filled_; }
+
+ private:
+  static constexpr std::size_t Capacity = 2 * MaxAsked + KeepBehind;
+
+  // The mapped view of the bytes from `offset` on; where the system maps no more of the
+  // file, the file is read from its start into the buffer instead (the view then empty and
+  // mapped_ false).
+  std::string_view Mapped(std::uint64_t offset, std::size_t size) {
+    std::string_view view;
+    if (!file_.MapForReading(offset, size, view)) {
+      mapped_ = false;
+      return Buffered(offset, size);
+    }
+    read_ = std::max<std::uint64_t>(read_, offset + view.size());
+    return view;
+  }
+
+  // Runs `access` on `context` guarded against a mapping that lost its pages.
+  void Guarded(void (*access)(void*), void* context) {
+    if (!mapped_) {
+      access(context);  // the bytes are in the buffer
+    } else if (!WithMappedMemory(access, context)) {
+      throw ReportReadError(FileResult::System(0),
+                            "another program shortened it while it was read");
+    }
+  }
+
+  // The bytes from `offset` on in the buffer, `size` of them or fewer at the file's end;
+  // valid until the next call.
+  std::string_view Buffered(std::uint64_t offset, std::size_t size) {
+    assert(size <= MaxAsked && offset >= base_);
     while (offset + size > base_ + filled_ && !atEnd_) Fill(offset);
     if (offset >= base_ + filled_) return {};
     const std::size_t from = static_cast<std::size_t>(offset - base_);
     return std::string_view(buffer_.get() + from, std::min(size, filled_ - from));
   }
-
-  // Whether the file holds a byte at `offset`.
-  bool Holds(std::uint64_t offset) { return !At(offset, 1).empty(); }
-
-  std::uint64_t Read() const { return mapped_ ? read_ : base_ + filled_; }
-
-  // Whether another program shortened the file while it was mapped.
-  bool Lost() const { return file_.MappingLost(); }
-
- private:
-  static constexpr std::size_t Capacity = 2 * MaxAsked + KeepBehind;
 
   // Reads more, keeping what lies from KeepBehind before `offset` on.
   void Fill(std::uint64_t offset) {
@@ -91,22 +166,6 @@ class ReportStream {
 };
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// How many bytes at `mine` equal the first ones of `theirs`: whole pieces are compared with
-// memcmp, and only a piece that differs byte by byte.
-std::size_t SameBytes(const char* mine, std::string_view theirs) {
-  constexpr std::size_t Piece = 4096;
-  std::size_t same = 0;
-  while (same < theirs.size()) {
-    const std::size_t size = std::min(Piece, theirs.size() - same);
-    if (std::memcmp(mine + same, theirs.data() + same, size) != 0) {
-      while (mine[same] == theirs[same]) ++same;
-      return same;
-    }
-    same += size;
-  }
-  return same;
-}
 
 // A decimal integer as ordplan writes one: an optional minus sign and digits without leading
 // zeros ("0" alone; no "-0"), at most 19 digits. Takes it from the front of `text`.
@@ -175,7 +234,7 @@ struct BlockLines {
 template <typename Allowed>
 std::uint64_t LineEndWithin(ReportStream& stream, std::uint64_t from, std::size_t longest,
                             Allowed allowed) {
-  const std::string_view text = stream.At(from, longest);
+  const std::string text = stream.Bytes(from, longest);
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
     if (text[i] == '\r' && text[i + 1] == '\n') return from + i + 2;
     if (!allowed(text[i])) return 0;
@@ -206,7 +265,8 @@ GivenOrder ReadGivenOrder(ReportStream& stream, const EncodedBlockTexts& texts,
                           const CodePage& codePage) {
   GivenOrder given;
   const std::string opening = texts.GivenOrderLabel + texts.NumberOpen;
-  std::string_view text = stream.At(0, 4096);
+  const std::string start = stream.Bytes(0, 4096);
+  std::string_view text = start;
   if (text.empty()) throw NotAReport("the file is empty");
   if (!TakeText(text, opening)) {
     Fail(1, "it does not begin with \"" + opening + "\" as the block of the given order does");
@@ -228,8 +288,8 @@ GivenOrder ReadGivenOrder(ReportStream& stream, const EncodedBlockTexts& texts,
   if (given.Labels.find('\x1A') != std::string::npos) {
     Fail(1, "a label 0x1A, which ordplan reads as the end of its job list");
   }
-  std::uint64_t at = stream.At(0, 4096).size() - text.size();
-  const std::string_view header = stream.At(at, texts.ColumnHeaderLine.size());
+  std::uint64_t at = start.size() - text.size();
+  const std::string header = stream.Bytes(at, texts.ColumnHeaderLine.size());
   if (header.size() < texts.ColumnHeaderLine.size() && texts.ColumnHeaderLine.starts_with(header)) {
     Fail(2, "the file ends inside the block of the given order");
   }
@@ -241,19 +301,20 @@ GivenOrder ReadGivenOrder(ReportStream& stream, const EncodedBlockTexts& texts,
   double sumSquares = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const std::int64_t line = 3 + static_cast<std::int64_t>(k);
-    const std::string_view row = stream.At(at, LongestRowBody + 3);
+    const std::string row = stream.Bytes(at, LongestRowBody + 3);
     const std::string expectedStart = "  " + given.Labels.substr(k, 1);
     if (!row.starts_with(expectedStart)) {
       Fail(line, "not the row of job " + std::to_string(k + 1) + " of the given order");
     }
     const std::uint64_t end = LineEndWithin(stream, at + 3, LongestRowBody, IsFieldByte);
     if (end == 0) {
-      const std::string_view rest = stream.At(at, LongestRowBody + 3);
+      const std::string rest = stream.Bytes(at, LongestRowBody + 3);
       Fail(line, rest.size() < LongestRowBody + 3 && rest.find(LineEnd) == std::string_view::npos
                      ? "the file ends inside the block of the given order"
                      : "not a row of the report");
     }
-    const std::string_view body = row.substr(3, static_cast<std::size_t>(end - at) - 3);
+    const std::string_view body =
+        std::string_view(row).substr(3, static_cast<std::size_t>(end - at) - 3);
     // The processing time's and the due date's fields are 10 characters, or 11 for a value of
     // 11 characters; of the lengths that read as numbers, the row must be the job's row.
     bool found = false;
@@ -276,7 +337,8 @@ GivenOrder ReadGivenOrder(ReportStream& stream, const EncodedBlockTexts& texts,
         char out[3 * MaxFieldText];
         std::size_t length = FormatRowStart(given.Labels.substr(k, 1), placed, out);
         length += FormatRowEnd(placed, out + length);
-        if (row.substr(0, static_cast<std::size_t>(end - at)) != std::string_view(out, length)) {
+        if (std::string_view(row).substr(0, static_cast<std::size_t>(end - at)) !=
+            std::string_view(out, length)) {
           continue;
         }
         found = true;
@@ -307,7 +369,7 @@ GivenOrder ReadGivenOrder(ReportStream& stream, const EncodedBlockTexts& texts,
   add(texts.RmsTitle);
   length += FormatLastLineValue(RmsTardiness(sumSquares, divisor), out + length);
   add(LineEnd);
-  const std::string_view last = stream.At(at, length);
+  const std::string last = stream.Bytes(at, length);
   if (last.size() < length && std::string_view(out, length).starts_with(last)) {
     Fail(lastLine, "the file ends inside the block of the given order");
   }
@@ -334,7 +396,7 @@ BlockLines ReadBlockLines(ReportStream& stream, const EncodedBlockTexts& texts, 
   const auto stop = [&](std::int64_t line, const std::string& what) {
     // A line that the file cuts short is no problem of its own: the file ends there.
     const std::uint64_t from = lines.Ends.empty() ? start : lines.Ends.back();
-    const std::string_view rest = stream.At(from, LongestRowBody + LongestLastLine);
+    const std::string rest = stream.Bytes(from, LongestRowBody + LongestLastLine);
     if (rest.size() == LongestRowBody + LongestLastLine ||
         rest.find(LineEnd) != std::string_view::npos) {
       problem = ReportLine{line, what};
@@ -342,7 +404,8 @@ BlockLines ReadBlockLines(ReportStream& stream, const EncodedBlockTexts& texts, 
     return lines;
   };
   const std::string opening = texts.PermutationLabel + texts.NumberOpen;
-  std::string_view text = stream.At(start, 64);
+  const std::string first = stream.Bytes(start, 64);
+  std::string_view text = first;
   std::int64_t number = 0;
   if (!TakeText(text, opening) || !TakeInteger(text, number) ||
       !TakeText(text, texts.NumberClose) || text.size() < n + LineEnd.size() ||
@@ -351,9 +414,9 @@ BlockLines ReadBlockLines(ReportStream& stream, const EncodedBlockTexts& texts, 
                                "\", its number, "
                                "\"]:\" and the labels)");
   }
-  std::uint64_t at = start + (stream.At(start, 64).size() - text.size()) + n + LineEnd.size();
+  std::uint64_t at = start + (first.size() - text.size()) + n + LineEnd.size();
   lines.Ends.push_back(at);
-  if (stream.At(at, texts.ColumnHeaderLine.size()) != texts.ColumnHeaderLine) {
+  if (stream.Bytes(at, texts.ColumnHeaderLine.size()) != texts.ColumnHeaderLine) {
     return stop(firstLine + 1, "not the column header line");
   }
   at += texts.ColumnHeaderLine.size();
@@ -362,20 +425,21 @@ BlockLines ReadBlockLines(ReportStream& stream, const EncodedBlockTexts& texts, 
   // up to its line end.
   for (std::size_t k = 0; k < n; ++k) {
     const std::uint64_t end =
-        stream.At(at, 2) == "  " && stream.Holds(at + 3)
+        stream.Bytes(at, 2) == "  " && stream.Holds(at + 3)
             ? LineEndWithin(stream, at + 3, LongestRowBody, [](char) { return true; })
             : 0;
     if (end == 0) return stop(firstLine + 2 + static_cast<std::int64_t>(k), "not a row");
     at = end;
     lines.Ends.push_back(at);
   }
-  const std::string_view last = stream.At(at, LongestLastLine);
+  const std::string last = stream.Bytes(at, LongestLastLine);
   const std::uint64_t end =
       last.starts_with(texts.MeanTitle)
           ? LineEndWithin(stream, at, LongestLastLine, [](char) { return true; })
           : 0;
-  if (end == 0 || last.substr(0, static_cast<std::size_t>(end - at)).find(texts.RmsTitle) ==
-                      std::string_view::npos) {
+  if (end == 0 ||
+      std::string_view(last).substr(0, static_cast<std::size_t>(end - at)).find(texts.RmsTitle) ==
+          std::string_view::npos) {
     return stop(firstLine + 2 + static_cast<std::int64_t>(n),
                 "not the last line of a block (the mean and root-mean-square tardiness)");
   }
@@ -389,7 +453,8 @@ BlockLines ReadBlockLines(ReportStream& stream, const EncodedBlockTexts& texts, 
 std::uint64_t ReadSummaryLine(ReportStream& stream, const EncodedBlockTexts& texts,
                               const std::string& title, std::uint64_t at,
                               std::optional<SummaryLine>& line) {
-  std::string_view text = stream.At(at, LongestLastLine);
+  const std::string bytes = stream.Bytes(at, LongestLastLine);
+  std::string_view text = bytes;
   const std::size_t available = text.size();
   if (!TakeText(text, title)) return 0;
   std::size_t value = 0;
@@ -440,16 +505,17 @@ class ReportComparison final : public OsFile {
         done += skip;
         continue;
       }
-      const std::string_view file =
-          stream_.At(expected_ + shift_, std::min(size - done, ReportStream::MaxAsked));
-      if (file.empty()) {
+      std::size_t available = 0;
+      const std::size_t same =
+          stream_.Compare(expected_ + shift_, bytes + done,
+                          std::min(size - done, ReportStream::MaxAsked), available);
+      if (available == 0) {
         Ended();
         return Stop;
       }
-      const std::size_t same = SameBytes(bytes + done, file);
       expected_ += same;
       done += same;
-      if (same < file.size() && !Differs()) return Stop;
+      if (same < available && !Differs()) return Stop;
     }
     stored = size;
     return FileSuccess;
@@ -468,7 +534,7 @@ class ReportComparison final : public OsFile {
     // end stands inside them.
     const std::uint64_t end = expected_ + shift_;
     const std::uint64_t tailStart = end - std::min<std::uint64_t>(end, 2 * LongestLastLine);
-    const std::string_view tail = stream_.At(tailStart, static_cast<std::size_t>(end - tailStart));
+    const std::string tail = stream_.Bytes(tailStart, static_cast<std::size_t>(end - tailStart));
     std::size_t lineStart = tail.size() - LineEnd.size();
     for (int line = 0; line < 2; ++line) lineStart = tail.rfind(LineEnd, lineStart - 1);
     const std::uint64_t summaryStart = tailStart + lineStart + LineEnd.size();
@@ -582,7 +648,7 @@ class ReportComparison final : public OsFile {
 
   // Whether the line from `at` ends with the file before its line end.
   bool LineCutShort(std::uint64_t at) {
-    const std::string_view rest = stream_.At(at, LongestLastLine);
+    const std::string rest = stream_.Bytes(at, LongestLastLine);
     return rest.size() < LongestLastLine && rest.find(LineEnd) == std::string_view::npos;
   }
 
@@ -732,9 +798,6 @@ ReportContents ReadReport(OsFile& file) {
     // are those of a block ordplan wrote.
     if (!comparison.Stopped())
       throw NotAReport("ordplan fails on these jobs: " + failure.Message());
-  }
-  if (stream.Lost()) {
-    throw ReportReadError(FileResult::System(0), "another program shortened it while it was read");
   }
   contents.Bytes = stream.Read();
   return contents;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -225,9 +226,9 @@ TEST(PosixProcess, ExecutableNameAtStart) {
   EXPECT_EQ(std::string(cut, ExecutableNameAtStart("installed", nullptr, cut)), "ordpl");
 }
 
-// A regular file is read through windows of a memory mapping, views ending where the file does;
-// a file that another program shortens meanwhile loses the view's bytes past its new end to
-// zeros, without a signal, and says so.
+// A regular file is read through windows of a memory mapping, views ending where the file
+// does; where another program shortens it meanwhile, reading the lost part of a view under
+// WithMappedMemory is left at the loss, without a signal, and the process goes on.
 TEST(PosixFiles, MappedReading) {
   InDirectory dir;
   std::string content(3 << 20, 'x');
@@ -246,14 +247,22 @@ TEST(PosixFiles, MappedReading) {
   EXPECT_TRUE(view.empty());
   ASSERT_TRUE(file->MapForReading(1 << 20, 1 << 20, view));
   EXPECT_EQ(view, content.substr(1 << 20, 1 << 20));
-  EXPECT_FALSE(file->MappingLost());
 
-  // Another program shortens the file to 1 MiB: the view's bytes from there on read as zeros.
-  ASSERT_EQ(::truncate("big.prn", 1 << 20), 0);
-  std::size_t zeros = 0;
-  for (const char c : view) zeros += c == '\0' ? 1 : 0;
-  EXPECT_EQ(zeros, view.size());
-  EXPECT_TRUE(file->MappingLost());
+  struct Copy {
+    std::string_view From;
+    std::string To;
+  } copy{view, std::string(view.size(), '-')};
+  const auto copyAll = [](void* context) {
+    auto* c = static_cast<Copy*>(context);
+    std::memcpy(c->To.data(), c->From.data(), c->From.size());
+  };
+  EXPECT_TRUE(WithMappedMemory(copyAll, &copy));
+  EXPECT_EQ(copy.To, content.substr(1 << 20, 1 << 20));
+  // Another program shortens the file to 1.5 MiB: half the view is lost.
+  ASSERT_EQ(::truncate("big.prn", 3 << 19), 0);
+  EXPECT_FALSE(WithMappedMemory(copyAll, &copy));
+  // And again: each loss is caught anew.
+  EXPECT_FALSE(WithMappedMemory(copyAll, &copy));
 
   // A device is no file to map: it is read.
   std::unique_ptr<OsFile> device;
