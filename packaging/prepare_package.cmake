@@ -1,8 +1,10 @@
 # Run by cpack between filling its staging directory and making the package
-# (CPACK_PRE_BUILD_SCRIPTS). It gives every file and directory the time SOURCE_DATE_EPOCH and
-# the permissions it is installed with whatever the umask (CPack archives what it finds there),
-# takes the .comment and .note sections out of the ELF program as Debian's dh_strip does, and
-# refuses to make a .deb without dpkg-shlibdeps, which gives the package its Depends.
+# (CPACK_PRE_BUILD_SCRIPTS). It gives every directory the permissions it is installed with
+# whatever the umask (CPack archives what it finds there; install() gives the files theirs),
+# takes the .comment and .note sections out of the ELF programs as Debian's dh_strip does, and
+# refuses to make a .deb without dpkg-shlibdeps, which gives the package its Depends. The time
+# stamps need nothing here: CPack writes SOURCE_DATE_EPOCH's into the .deb, and
+# finish_package.cmake into the archives it writes anew.
 if(CPACK_ORDPLAN_FLAVOUR STREQUAL "deb")
   find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
   if(NOT DPKG_SHLIBDEPS)
@@ -26,8 +28,3 @@ foreach(path IN LISTS staged)
     endif()
   endif()
 endforeach()
-execute_process(COMMAND touch -h -d @${CPACK_ORDPLAN_SOURCE_DATE_EPOCH} ${staged}
-                        "${CPACK_TEMPORARY_DIRECTORY}" RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "touch could not set the time stamps under ${CPACK_TEMPORARY_DIRECTORY}")
-endif()

@@ -1,13 +1,17 @@
 // ordplan: writes ordplan.prn, the evaluation of every order of the jobs in ordplan.txt.
 // Exit code 0 after a complete run; 1 after a failure, with its message on standard error.
+// "ordplan --help" and "ordplan --version" print and touch no file (command_line.h).
 #include <memory>
 #include <new>
 #include <string>
 
+#include "command_line.h"
 #include "platform.h"
 #include "run.h"
+#include "version.h"
 
-// The arguments are ignored; argv[0] only tells the executable's name where the system cannot.
+// The arguments are ignored but for a lone --help or --version; argv[0] tells the executable's
+// name where the system cannot.
 int main(int argc, char** argv) {
   // Before anything is allocated or opened: a lack of memory from here on still ends with the
   // message, and no file of the run can take the place of a closed standard stream.
@@ -16,6 +20,16 @@ int main(int argc, char** argv) {
   std::unique_ptr<ordplan::SystemServices> system;
   std::unique_ptr<ordplan::RunState> run;
   try {
+    const ordplan::Request request = ordplan::RequestOf(ordplan::ProgramArguments(argc, argv));
+    if (request != ordplan::Request::Run) {
+      if (ordplan::WriteStandardOutput(request == ordplan::Request::Help
+                                           ? ordplan::UsageText()
+                                           : ordplan::VersionText(ordplan::Version))) {
+        return 0;
+      }
+      ordplan::WriteStandardErrorDirectly("ordplan: cannot write to standard output\n");
+      return 1;
+    }
     system = std::make_unique<ordplan::SystemServices>(ordplan::OpenSystemServices());
     run = std::make_unique<ordplan::RunState>(*system->Files, *system->CodePage);
     ordplan::Run(*run);

@@ -140,10 +140,11 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   FileResult CreateNew(std::u16string_view name, std::unique_ptr<OsFile>& file) override {
-    const HANDLE handle = ::CreateFileW(WideName(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring path = WideName(name);
+    const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
-    file = std::make_unique<WindowsFile>(handle);
+    file = std::make_unique<WindowsFile>(handle, Folder(path));
     return FileSuccess;
   }
 

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -40,6 +41,12 @@ whole_run::Outcome RunDirectory::Run(std::optional<rlim_t> fileSizeLimit) const 
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
   });
+}
+
+whole_run::Outcome RunDirectory::Run(const std::vector<std::string>& arguments) const {
+  std::vector<std::string> command = Command;
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunCommand(command);
 }
 
 const std::string SevenJobs =
@@ -144,6 +151,66 @@ TEST(LargeRun, TenJobReportIsTheSameEverywhere) {
   EXPECT_EQ(whole_run::Sha256OfFile(dir / "ordplan.prn", size),
             "13d6b50d4f72858e2465b889c882a8b573de31431b29421b5946c4186e87a846");
   EXPECT_EQ(size, 2865641788u);
+}
+
+// A lone --help or --version prints the usage or the version and touches no file: the job
+// list and an earlier report stay as they were, their times included, and nothing is created.
+TEST(WholeRun, HelpAndVersionTouchNoFile) {
+  const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    RunDirectory dir;
+    fs::copy_file(Runs() / "three_jobs.txt", dir / "ordplan.txt");
+    WriteFile(dir / "ordplan.prn", "an earlier report\r\n");
+    for (const char* name : {"ordplan.txt", "ordplan.prn"})
+      fs::last_write_time(dir / name, earlier);
+    const Outcome outcome = dir.Run(std::vector<std::string>{option});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.standardError, "");
+    if (option == std::string("--version")) {
+      EXPECT_EQ(outcome.standardOutput, "ordplan " ORDPLAN_VERSION "\n");
+    } else {
+      EXPECT_TRUE(outcome.standardOutput.starts_with("Usage: ordplan\n")) << outcome.standardOutput;
+      EXPECT_NE(outcome.standardOutput.find("man ordplan"), std::string::npos);
+    }
+    EXPECT_EQ(ReadFile(dir / "ordplan.txt"), ReadFile(Runs() / "three_jobs.txt"));
+    EXPECT_EQ(dir.Report(), "an earlier report\r\n");
+    for (const char* name : {"ordplan.txt", "ordplan.prn"}) {
+      EXPECT_EQ(fs::last_write_time(dir / name), earlier) << name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 2);
+  }
+}
+
+// Every other command line is ignored: the run writes the report as without arguments, prints
+// nothing, and with no job list fails as ever.
+TEST(WholeRun, OtherArgumentsAreIgnored) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--help", "x"},  {"x", "--help"}, {"--version", "--help"},
+      {"--Help"},       {"--VERSION"},   {"-h"},
+      {"-v"},           {"--help="},     {"help"},
+      {"--help "},      {"ordplan.txt"}, {""},
+      {"--", "--help"},
+  };
+  for (const std::vector<std::string>& arguments : cases) {
+    std::string shown;
+    for (const std::string& argument : arguments) shown += "[" + argument + "]";
+    SCOPED_TRACE(shown);
+    RunDirectory dir;
+    fs::copy_file(Runs() / "three_jobs.txt", dir / "ordplan.txt");
+    WriteFile(dir / "ordplan.prn", "an earlier report\r\n");
+    const Outcome outcome = dir.Run(arguments);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.standardOutput, "");
+    EXPECT_EQ(outcome.standardError, "");
+    EXPECT_EQ(dir.Report(), ReadFile(Runs() / "three_jobs.prn"));
+  }
+  RunDirectory empty;  // no job list
+  const Outcome outcome = empty.Run(std::vector<std::string>{"--help", "x"});
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.standardOutput, "");
+  EXPECT_EQ(outcome.standardError, FailureMessage("EInOutError", "File not found"));
+  EXPECT_EQ(empty.Report(), "");
 }
 
 struct FailureCase {

@@ -30,6 +30,8 @@ class RunDirectory : public whole_run::RunDirectory {
 
   // Runs the program here; `fileSizeLimit` limits the size of the files it writes.
   whole_run::Outcome Run(std::optional<rlim_t> fileSizeLimit = std::nullopt) const;
+  // Runs the program here with `arguments`.
+  whole_run::Outcome Run(const std::vector<std::string>& arguments) const;
 };
 
 // A seven-job input, whose report is about 3 MB, and that report.
