@@ -90,7 +90,8 @@ class ReportStream {
       Guarded(
           [](void* context) {
             auto* c = static_cast<Copy*>(context);
-            std::memcpy(c->Out.data(), c->Mapped.data(), c->Mapped.size());
+            // An empty view may have no address at all, which memcpy must not be given.
+            if (!c->Mapped.empty()) std::memcpy(c->Out.data(), c->Mapped.data(), c->Mapped.size());
           },
           &copy);
       return std::move(copy.Out);
