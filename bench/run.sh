@@ -27,9 +27,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 runs=${RUNS:-6}
-reported=/sys/module/page_reporting/parameters/reported_kib
-host_taken() { if [ -r "$reported" ]; then cat "$reported"; else echo 0; fi; }
 work=${BENCH_DIR:-$here/work}
+. "$here/timing.sh"
 build=$root/build-bench
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORDPLAN_TESTS=OFF >/dev/null
@@ -48,10 +47,6 @@ if command -v valgrind >/dev/null; then
     printf "instructions per block at 9 jobs (callgrind): %.0f (%d in all)\n", i / 362881, i }'
 fi
 
-median() { sort -n | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
-fastest() { sort -n | head -n 1; }
-ratio() { awk -v p="$1" -v d="$2" 'BEGIN {print (d > 0 ? p / d : 0)}'; }
-
 inputs=("$@")
 [ ${#inputs[@]} -gt 0 ] || inputs=("$here/inputs/jobs9.txt" "$here/inputs/jobs10.txt" "$here/inputs/wide10.txt")
 
@@ -61,23 +56,9 @@ for input in "${inputs[@]}"; do
   cp "$input" "$work/ordplan.txt"
   program_times=() dd_times=() program_quiet=() dd_quiet=() peak=0 size=0
   program_log="" dd_log=""
-  # Runs `$@` after a sync; sets `elapsed` (wall seconds, to the millisecond), `kb`
-  # (peak resident memory), `taken` (MiB the host took back during the run) and `mark` (the
-  # time as printed, with what the host took).
-  timed() {
-    sync
-    local before after start end
-    before=$(host_taken)
-    start=$(date +%s%N)
-    kb=$( cd "$work" && /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1 )
-    end=$(date +%s%N)
-    after=$(host_taken)
-    elapsed=$(awk -v s="$start" -v e="$end" 'BEGIN {printf "%.3f", (e - s) / 1e9}')
-    taken=$(( (after - before) / 1024 ))
-    mark=$elapsed
-    if (( taken > 0 )); then mark+="+${taken}M"; fi
-  }
+  # Each timed run starts after a sync, so that no run writes back another's pages.
   time_program() {
+    sync
     timed "$program"
     program_times+=("$elapsed")
     (( taken == 0 )) && program_quiet+=("$elapsed")
@@ -87,6 +68,7 @@ for input in "${inputs[@]}"; do
     rm -f "$work/ordplan.prn"
   }
   time_dd() {
+    sync
     timed dd if=/dev/zero of="$work/dd.out" bs=1M iflag=count_bytes count="$size" status=none
     dd_times+=("$elapsed")
     (( taken == 0 )) && dd_quiet+=("$elapsed")

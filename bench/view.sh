@@ -17,9 +17,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 runs=${RUNS:-6}
 input=${1:-$here/inputs/jobs10.txt}
-reported=/sys/module/page_reporting/parameters/reported_kib
-host_taken() { if [ -r "$reported" ]; then cat "$reported"; else echo 0; fi; }
 work=${BENCH_DIR:-$here/work}
+. "$here/timing.sh"
 build=$root/build-bench
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORDPLAN_TESTS=OFF >/dev/null
@@ -31,24 +30,7 @@ cp "$input" "$work/ordplan.txt"
 (cd "$work" && "$build/ordplan")
 cat "$work/ordplan.prn" >/dev/null
 
-median() { sort -n | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
-fastest() { sort -n | head -n 1; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {print (b > 0 ? a / b : 0)}'; }
-
 view_times=() wc_times=() view_quiet=() wc_quiet=() view_log="" wc_log="" peak=0
-# Runs `$@` in the work directory; sets `elapsed`, `kb` (peak resident memory) and `mark`.
-timed() {
-  local before after start end
-  before=$(host_taken)
-  start=$(date +%s%N)
-  kb=$( cd "$work" && /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1 )
-  end=$(date +%s%N)
-  after=$(host_taken)
-  elapsed=$(awk -v s="$start" -v e="$end" 'BEGIN {printf "%.3f", (e - s) / 1e9}')
-  taken=$(( (after - before) / 1024 ))
-  mark=$elapsed
-  if (( taken > 0 )); then mark+="+${taken}M"; fi
-}
 time_view() {
   timed "$build/ordplan-view"
   view_times+=("$elapsed")

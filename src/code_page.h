@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,9 @@ class SingleByteCodePage final : public CodePage {
 // the C1 controls of the same number, so every byte reads as a character and is written back
 // as the same byte.
 const SingleByteCodePage& Windows1250();
+
+// Appends the code point `c` (at most 0x10FFFF) to `out` in UTF-8: the system's names on POSIX
+// systems and the report view's texts are UTF-8.
+void AppendUtf8(std::string& out, std::uint32_t c);
 
 }  // namespace ordplan

@@ -485,11 +485,6 @@ TEST(HostileRun, ExecutableDeletedOrReplacedDuringTheRun) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s EXECUTABLE [WRAPPER...]\n", argv[0]);
-    return 2;
-  }
-  for (int i = 2; i < argc; ++i) Command.push_back(argv[i]);
-  Command.push_back(fs::absolute(argv[1]).string());
-  return RUN_ALL_TESTS();
+  Command = whole_run::ProgramCommand(argc, argv);
+  return Command.empty() ? 2 : RUN_ALL_TESTS();
 }

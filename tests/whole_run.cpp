@@ -200,4 +200,15 @@ Outcome RunDirectory::RunCommand(const std::vector<std::string>& command, int in
   return outcome;
 }
 
+std::vector<std::string> ProgramCommand(int argc, char** argv) {
+  std::vector<std::string> command;
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s EXECUTABLE [WRAPPER...]\n", argv[0]);
+    return command;
+  }
+  for (int i = 2; i < argc; ++i) command.push_back(argv[i]);
+  command.push_back(fs::absolute(argv[1]).string());
+  return command;
+}
+
 }  // namespace whole_run

@@ -55,6 +55,11 @@ pid_t Start(const std::vector<std::string>& command, const fs::path& dir, const 
 // Waits for `child`: its exit code, or 128 plus the number of the signal that ended it.
 int Wait(pid_t child);
 
+// The command that runs the program under test, from a runner's arguments after GoogleTest has
+// taken its own (EXECUTABLE [WRAPPER...]): the wrapper (an emulator, Wine), then the program by
+// its absolute name. Empty, after a usage line on standard error, where no program is named.
+std::vector<std::string> ProgramCommand(int argc, char** argv);
+
 // A fresh directory, named `prefix` and six more characters in the temporary directory,
 // removed with all it holds.
 class RunDirectory {
