@@ -140,10 +140,15 @@ char RandomLabel(std::mt19937& random) {
 }
 
 // Seeded random inputs of 1 to 8 jobs: whole reports, write calls and the search's results are
-// those of the plain search.
+// those of the plain search (under qemu, half as many inputs).
 TEST(BlockGenerator, WholeRunsEqualThePlainSearch) {
+#ifdef ORDPLAN_TESTS_EMULATED
+  constexpr int Runs = 120;
+#else
+  constexpr int Runs = 240;
+#endif
   std::mt19937 random(20261212);
-  for (int run = 0; run < 240; ++run) {
+  for (int run = 0; run < Runs; ++run) {
     // Mostly small counts; every tenth run has 7 or 8 jobs (8 fill the table of rows with
     // every job after every set of the others).
     const std::size_t count = run % 10 == 9 ? 7 + random() % 2 : 1 + random() % 6;

@@ -5,27 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "job_lines.h"
+
 namespace ordplan {
 namespace {
-
-struct JobLine {
-  char16_t label;
-  std::int32_t processingTime;
-  std::int32_t dueDate;
-};
-
-std::vector<Job> Jobs(const std::vector<JobLine>& lines) {
-  std::vector<Job> jobs;
-  for (const JobLine& line : lines) {
-    Job job{};
-    job.Label = line.label;
-    job.ProcessingTime = line.processingTime;
-    job.DueDate = line.dueDate;
-    job.CriticalRatio = CriticalRatio(line.dueDate, line.processingTime);
-    jobs.push_back(job);
-  }
-  return jobs;
-}
 
 std::string Labels(const std::vector<Job>& jobs, const std::vector<int>& order) {
   std::string labels;

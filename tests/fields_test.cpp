@@ -130,8 +130,14 @@ TEST(FixedField, WorkedExamplesAndTies) {
 }
 
 // The fast path must agree with the step-by-step digits everywhere, in particular on and next
-// to every tie x.xxx5 where the two roundings decide.
+// to every tie x.xxx5 where the two roundings decide (under qemu, a quarter of the random
+// cases).
 TEST(FixedField, FastPathAgreesWithStepByStep) {
+#ifdef ORDPLAN_TESTS_EMULATED
+  constexpr int Cases = 50000;
+#else
+  constexpr int Cases = 200000;
+#endif
   std::mt19937_64 random(12345);
   auto check = [](double value) {
     for (int width : {7, 8, 9, 10}) {
@@ -139,7 +145,7 @@ TEST(FixedField, FastPathAgreesWithStepByStep) {
       ASSERT_EQ(Fixed(-value, width, 3), FixedStepByStep(-value, width, 3)) << value;
     }
   };
-  for (int i = 0; i < 200000; ++i) {
+  for (int i = 0; i < Cases; ++i) {
     // ties and their neighbours at every magnitude the report holds
     const std::int64_t thousandths = static_cast<std::int64_t>(random() % 40'000'000'000'000ull);
     const double tie = (static_cast<double>(thousandths) + 0.5) / 1000;

@@ -54,7 +54,7 @@ TEST(PosixFiles, ErrorNumbers) {
 }
 
 TEST(PosixFiles, TooManyOpenFiles) {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef ORDPLAN_SANITIZED_BUILD
   GTEST_SKIP() << "the sanitizers' own checks need descriptors of their own";
 #endif
   InDirectory here;

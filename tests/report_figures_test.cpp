@@ -9,28 +9,10 @@
 #include <vector>
 
 #include "dispatch_rules.h"
+#include "job_lines.h"
 
 namespace ordplan {
 namespace {
-
-struct JobLine {
-  char16_t label;
-  std::int32_t processingTime;
-  std::int32_t dueDate;
-};
-
-std::vector<Job> Jobs(const std::vector<JobLine>& lines) {
-  std::vector<Job> jobs;
-  for (const JobLine& line : lines) {
-    Job job{};
-    job.Label = line.label;
-    job.ProcessingTime = line.processingTime;
-    job.DueDate = line.dueDate;
-    job.CriticalRatio = CriticalRatio(line.dueDate, line.processingTime);
-    jobs.push_back(job);
-  }
-  return jobs;
-}
 
 // The oracle: every order evaluated on its own, by std::next_permutation over the input
 // positions (the search's order), its totals summed job by job.
