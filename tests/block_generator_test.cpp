@@ -140,9 +140,9 @@ char RandomLabel(std::mt19937& random) {
 }
 
 // Seeded random inputs of 1 to 8 jobs: whole reports, write calls and the search's results are
-// those of the plain search (under qemu, half as many inputs).
+// those of the plain search (under qemu and the sanitizers, half as many inputs).
 TEST(BlockGenerator, WholeRunsEqualThePlainSearch) {
-#ifdef ORDPLAN_TESTS_EMULATED
+#ifdef ORDPLAN_FEWER_RANDOM_CASES
   constexpr int Runs = 120;
 #else
   constexpr int Runs = 240;

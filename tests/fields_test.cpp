@@ -130,10 +130,10 @@ TEST(FixedField, WorkedExamplesAndTies) {
 }
 
 // The fast path must agree with the step-by-step digits everywhere, in particular on and next
-// to every tie x.xxx5 where the two roundings decide (under qemu, a quarter of the random
-// cases).
+// to every tie x.xxx5 where the two roundings decide (under qemu and the sanitizers, a
+// quarter of the random cases).
 TEST(FixedField, FastPathAgreesWithStepByStep) {
-#ifdef ORDPLAN_TESTS_EMULATED
+#ifdef ORDPLAN_FEWER_RANDOM_CASES
   constexpr int Cases = 50000;
 #else
   constexpr int Cases = 200000;

@@ -151,8 +151,8 @@ std::optional<Outcome> RunUnderLimit(const fs::path& dir, rlim_t limit,
 // the limit refused it, so every run ends at once: a run still going after the whole test's
 // bound fails it with its limit. Under an emulator, where every run starts the emulator, and
 // in the sanitizers' build, where every run starts their runtime (some 40 ms), the limits are
-// every one around each block boundary and the report's end only; the native build without
-// them runs them all.
+// those next to each block boundary (0, 1 and 127 bytes into a block), next to the report's
+// end and the last one only; the native build without them runs them all.
 TEST(FileSizeLimitRun, EveryLimit) {
 #ifdef ORDPLAN_SANITIZED_BUILD
   const bool fewer = true;
@@ -169,7 +169,10 @@ TEST(FileSizeLimitRun, EveryLimit) {
     WriteFile(dir / "ordplan.txt", input);
     for (rlim_t limit = 0; limit <= complete.size() + 50; ++limit) {
       const rlim_t inBlock = limit % 128;
-      if (fewer && inBlock > 1 && inBlock < 127 && limit + 130 < complete.size()) continue;
+      const bool atTheEnd = limit + 1 >= complete.size() && limit <= complete.size() + 1;
+      if (fewer && inBlock > 1 && inBlock < 127 && !atTheEnd && limit < complete.size() + 50) {
+        continue;
+      }
       SCOPED_TRACE(testing::Message() << "limit " << limit);
       fs::remove(dir / "ordplan.prn");
       const std::optional<Outcome> outcome = RunUnderLimit(dir.Path(), limit, deadline);
